@@ -1,0 +1,1 @@
+-- Rakoda menu: installed by the plugin at start-up.

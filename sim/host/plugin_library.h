@@ -1,0 +1,33 @@
+#pragma once
+// The plugin loaded as a host loads it: dlopen, then the two entry points found by name.
+
+#include <filesystem>
+
+#include "host/host_api.h"
+
+namespace vornsim {
+
+class PluginLibrary {
+public:
+    using InitFn = std::int32_t (*)(const rakoda::HostApi*, rakoda::PluginInfo*);
+    using ShutdownFn = void (*)(const rakoda::HostApi*);
+
+    explicit PluginLibrary(const std::filesystem::path& file);
+    ~PluginLibrary();
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+    std::int32_t init(const rakoda::HostApi* api, rakoda::PluginInfo* info) const {
+        return init_(api, info);
+    }
+    void shutdown(const rakoda::HostApi* api) const { shutdown_(api); }
+    // Any other symbol the library exports; null when there is none.
+    void* symbol(const char* name) const;
+
+private:
+    void* handle_ = nullptr;
+    InitFn init_ = nullptr;
+    ShutdownFn shutdown_ = nullptr;
+};
+
+}  // namespace vornsim

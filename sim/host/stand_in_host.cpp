@@ -1,0 +1,96 @@
+#include "sim/host/stand_in_host.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vornsim {
+
+using rakoda::HostApi;
+using rakoda::HostStringView;
+using rakoda::NativeCallFrame;
+
+StandInHost::StandInHost(HostConfig config) : config_(config) { rebuild_table(); }
+
+void StandInHost::rebuild_table() {
+    HostApi api{};
+    api.struct_size = config_.struct_size;
+    api.api_version = config_.api_version;
+    api.api_revision = config_.api_revision;
+    api.user_data = this;
+    api.log = config_.has_log ? &log_cb : nullptr;
+    api.register_tick = config_.has_register_tick ? &register_cb : nullptr;
+    api.unregister_tick = config_.has_unregister_tick ? &unregister_cb : nullptr;
+    api.query_capability = config_.has_query_capability ? &query_cb : nullptr;
+    api.invoke_native = config_.has_invoke_native ? &invoke_cb : nullptr;
+    std::memset(table_, 0xcd, sizeof(table_));  // whatever a larger table holds beyond 88 bytes
+    std::memcpy(table_, &api, sizeof(api));
+}
+
+bool StandInHost::tick(double elapsed_seconds) {
+    if (tick_ == nullptr) return false;
+    tick_(tick_context_, elapsed_seconds);
+    return true;
+}
+
+std::size_t StandInHost::native_calls(std::uint64_t hash) const {
+    const auto it = native_calls_.find(hash);
+    return it == native_calls_.end() ? 0 : it->second;
+}
+
+std::size_t StandInHost::count(std::int32_t level, const std::string& text) const {
+    return static_cast<std::size_t>(std::count(log_.begin(), log_.end(), LogLine{level, text}));
+}
+
+std::size_t StandInHost::count_capability_queries(const std::string& name) const {
+    const auto it = capability_queries_.find(name);
+    return it == capability_queries_.end() ? 0 : it->second;
+}
+
+void StandInHost::log_cb(void* user, std::int32_t level, const HostStringView* text) {
+    auto* self = static_cast<StandInHost*>(user);
+    self->log_.push_back({level, std::string(text->data, text->size)});
+}
+
+std::int32_t StandInHost::register_cb(void* user, rakoda::TickCallback cb, std::uint64_t context,
+                                      std::uint64_t* handle) {
+    auto* self = static_cast<StandInHost*>(user);
+    if (self->config_.register_result != 0) return self->config_.register_result;
+    self->tick_ = cb;
+    self->tick_context_ = context;
+    *handle = self->config_.handle_to_give;
+    return 0;
+}
+
+void StandInHost::unregister_cb(void* user, std::uint64_t handle) {
+    auto* self = static_cast<StandInHost*>(user);
+    if (handle == self->config_.handle_to_give) self->tick_ = nullptr;
+    self->unregistered_handle_ = handle;
+}
+
+std::int32_t StandInHost::query_cb(void* user, const HostStringView* name, std::uint32_t* value) {
+    auto* self = static_cast<StandInHost*>(user);
+    const std::string capability(name->data, name->size);
+    ++self->capability_queries_[capability];
+    if (capability == "script_tick") {
+        *value = self->config_.script_tick_value;
+        return self->config_.script_tick_result;
+    }
+    if (capability == "natives") {
+        *value = self->config_.natives_value;
+        return self->config_.natives_result;
+    }
+    *value = 0;
+    return 1;
+}
+
+std::int32_t StandInHost::invoke_cb(void* user, std::uint64_t hash, NativeCallFrame* frame) {
+    auto* self = static_cast<StandInHost*>(user);
+    ++self->native_calls_[hash];
+    self->frames_.push_back(*frame);
+    if (self->frames_.size() > 256) self->frames_.pop_front();
+    const auto it = self->natives_.find(hash);
+    if (it == self->natives_.end()) return 1;
+    return it->second(*frame);
+}
+
+}  // namespace vornsim

@@ -1,0 +1,134 @@
+#include "host/entry_points.h"
+
+#include <exception>
+#include <mutex>
+#include <string_view>
+
+#include "host/plugin_directory.h"
+#include "host/plugin_state.h"
+#include "host/tick.h"
+#include "stance/status_line.h"
+
+namespace rakoda {
+namespace {
+
+constexpr std::string_view kScriptTickCapability = "script_tick";
+constexpr std::string_view kLoadedLine =
+    "Rakoda loaded: persistent model+plate height, total track width and camber; shared "
+    "handling untouched";
+
+bool has_script_tick(const HostApi& api) {
+    if (api.query_capability == nullptr) return false;
+    const HostStringView name = to_host_view(kScriptTickCapability);
+    std::uint32_t value = 0;
+    return api.query_capability(api.user_data, &name, &value) == 0 && value != 0;
+}
+
+// Before the table is accepted, log_message cannot reach the host yet.
+void log_through(const HostApi& api, std::int32_t level, std::string_view text) {
+    if (api.log == nullptr) return;
+    const HostStringView view = to_host_view(text);
+    api.log(api.user_data, level, &view);
+}
+
+void fill_plugin_info(PluginInfo& info) {
+    info.struct_size = kPluginInfoSize;
+    info.abi_version = kPluginAbiVersion;
+    info.name = to_host_view(kPluginName);
+    info.version = to_host_view(kPluginVersion);
+    info.author = to_host_view(kPluginAuthor);
+}
+
+void resolve_directories(PluginState& state, const HostApi& api) {
+    try {
+        state.plugin_directory = locate_plugin_directory();
+        state.loftra_directory = state.plugin_directory / "airlift";
+    } catch (const std::exception& error) {
+        log_through(api, kLogWarning, error.what());
+    }
+}
+
+void start_subsystems() {
+    try {
+    } catch (const std::exception& error) {
+        log_message(kLogWarning, std::string("Rakoda UI startup: ") + error.what());
+    }
+}
+
+void uninstall_input_hooks() {}
+
+std::int32_t start(const HostApi* api, PluginInfo* info) {
+    if (api == nullptr) return 1;
+    if (api->struct_size < kMinHostApiSize || api->api_version != kHostApiVersion ||
+        api->api_revision == 0)
+        return 2;
+    if (!has_script_tick(*api)) return 3;
+    PluginState& state = plugin_state();
+    if (state.host != nullptr) return 4;
+    if (info == nullptr) return 1;
+    fill_plugin_info(*info);
+
+    resolve_directories(state, *api);
+    state.host = api;
+    start_subsystems();
+
+    const std::int32_t registered =
+        api->register_tick == nullptr
+            ? 3
+            : api->register_tick(api->user_data, &on_script_tick, 0, &state.tick_handle);
+    if (registered != 0) {
+        uninstall_input_hooks();
+        state.host = nullptr;
+        return registered;
+    }
+    log_message(kLogInfo, kLoadedLine);
+    return 0;
+}
+
+void reset_tracking(PluginState& state) {
+    state.tracked_key.reset();
+    state.settings = StanceSettings{};
+    state.last_pushed_settings = StanceSettings{};
+    state.geometry_applied = false;
+    state.bump_generation();
+    state.profile_read = false;
+    state.last_player_ref = EntityRef{};
+    state.ui_poll_accumulator = 0.0;
+    state.heavy_accumulator = 0.0;
+}
+
+}  // namespace
+}  // namespace rakoda
+
+extern "C" std::int32_t vorn_plugin_init(const rakoda::HostApi* api, rakoda::PluginInfo* info) {
+    try {
+        return rakoda::start(api, info);
+    } catch (...) {
+        try {
+            rakoda::uninstall_input_hooks();
+        } catch (...) {
+        }
+        rakoda::plugin_state().host = nullptr;
+        return 8;
+    }
+}
+
+extern "C" void vorn_plugin_shutdown(const rakoda::HostApi* api) {
+    using namespace rakoda;
+    PluginState& state = plugin_state();
+    if (api == nullptr || api != state.host) return;
+    try {
+        log_status_line();
+        if (api->unregister_tick != nullptr) api->unregister_tick(api->user_data, state.tick_handle);
+        uninstall_input_hooks();
+        reset_tracking(state);
+        state.loftra_directory.reset();
+        state.profile_directory.reset();
+    } catch (...) {
+        // Nothing may escape into the host; the reset below still deactivates the plugin.
+    }
+    state.host = nullptr;
+    std::lock_guard lock(state.action_mutex);
+    state.stance_actions.clear();
+    state.loftra_actions.clear();
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Everything the plugin keeps between calls, in one object with static storage.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/actions.h"
+#include "host/host_api.h"
+#include "host/natives.h"
+#include "stance/stance_settings.h"
+
+namespace rakoda {
+
+inline constexpr std::string_view kReadyStatus = "Ready. F6 opens Rakoda.";
+
+struct PluginState {
+    const HostApi* host = nullptr;
+    std::uint64_t tick_handle = 0;
+    std::filesystem::path plugin_directory;
+    std::optional<std::filesystem::path> profile_directory;
+    std::optional<std::filesystem::path> loftra_directory;
+
+    std::string status_text{kReadyStatus};
+    double ui_poll_accumulator = 0.0;
+    bool ui_error_logged = false;
+
+    std::mutex action_mutex;
+    std::atomic<std::uint64_t> selection_generation{0};
+    std::deque<StanceAction> stance_actions;  // guarded by action_mutex
+    std::deque<LoftraAction> loftra_actions;  // tick thread only
+
+    std::optional<VehicleKey> tracked_key;
+    bool geometry_applied = false;
+    StanceSettings settings;
+    StanceSettings last_pushed_settings;
+    bool profile_read = false;
+    EntityRef last_player_ref;
+    double heavy_accumulator = 0.0;
+    std::uint64_t capture_counter = 0;
+
+    std::uint64_t generation() const {
+        return selection_generation.load(std::memory_order_relaxed);
+    }
+    void bump_generation() { selection_generation.fetch_add(1, std::memory_order_relaxed); }
+};
+
+// Constructed when the library loads, destroyed when it unloads.
+PluginState& plugin_state();
+
+// The only way to write to the host log; does nothing while no host is accepted.
+void log_message(std::int32_t level, std::string_view text);
+
+}  // namespace rakoda
