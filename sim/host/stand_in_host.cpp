@@ -46,6 +46,18 @@ std::size_t StandInHost::count_capability_queries(const std::string& name) const
     return it == capability_queries_.end() ? 0 : it->second;
 }
 
+std::vector<NativeCallFrame> StandInHost::recent_frames() const {
+    const std::size_t kept = std::min(frames_recorded_, kRecentFrames);
+    std::vector<NativeCallFrame> out;
+    for (std::size_t i = frames_recorded_ - kept; i < frames_recorded_; ++i)
+        out.push_back(frames_[i % kRecentFrames]);
+    return out;
+}
+
+const NativeCallFrame& StandInHost::last_frame() const {
+    return frames_[(frames_recorded_ + kRecentFrames - 1) % kRecentFrames];
+}
+
 void StandInHost::log_cb(void* user, std::int32_t level, const HostStringView* text) {
     auto* self = static_cast<StandInHost*>(user);
     self->log_.push_back({level, std::string(text->data, text->size)});
@@ -86,8 +98,7 @@ std::int32_t StandInHost::query_cb(void* user, const HostStringView* name, std::
 std::int32_t StandInHost::invoke_cb(void* user, std::uint64_t hash, NativeCallFrame* frame) {
     auto* self = static_cast<StandInHost*>(user);
     ++self->native_calls_[hash];
-    self->frames_.push_back(*frame);
-    if (self->frames_.size() > 256) self->frames_.pop_front();
+    self->frames_[self->frames_recorded_++ % kRecentFrames] = *frame;
     const auto it = self->natives_.find(hash);
     if (it == self->natives_.end()) return 1;
     return it->second(*frame);

@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <deque>
+#include <array>
 #include <vector>
 
 #include "host/host_api.h"
@@ -54,7 +54,9 @@ public:
 
     void on_native(std::uint64_t hash, NativeHandler handler) { natives_[hash] = std::move(handler); }
     std::size_t native_calls(std::uint64_t hash) const;
-    const std::deque<rakoda::NativeCallFrame>& native_frames() const { return frames_; }
+    // The most recent native calls, oldest first (at most kRecentFrames).
+    std::vector<rakoda::NativeCallFrame> recent_frames() const;
+    const rakoda::NativeCallFrame& last_frame() const;
 
     bool tick_registered() const { return tick_ != nullptr; }
     std::uint64_t unregistered_handle() const { return unregistered_handle_; }
@@ -87,7 +89,10 @@ private:
     std::map<std::uint64_t, NativeHandler> natives_;
     std::map<std::uint64_t, std::size_t> native_calls_;
     std::map<std::string, std::size_t> capability_queries_;
-    std::deque<rakoda::NativeCallFrame> frames_;  // the most recent calls
+    // A ring, so recording a call allocates nothing once the host runs.
+    static constexpr std::size_t kRecentFrames = 64;
+    std::array<rakoda::NativeCallFrame, kRecentFrames> frames_{};
+    std::size_t frames_recorded_ = 0;
 };
 
 }  // namespace vornsim

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/actions.h"
 #include "host/host_api.h"
@@ -32,7 +33,8 @@ struct PluginState {
 
     std::mutex action_mutex;
     std::atomic<std::uint64_t> selection_generation{0};
-    std::deque<StanceAction> stance_actions;  // guarded by action_mutex
+    // A vector, not a deque: an empty vector allocates nothing, and the light tick moves it out.
+    std::vector<StanceAction> stance_actions;  // guarded by action_mutex
     std::deque<LoftraAction> loftra_actions;  // tick thread only
 
     std::optional<VehicleKey> tracked_key;
