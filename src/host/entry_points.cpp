@@ -7,8 +7,8 @@
 #include "host/plugin_directory.h"
 #include "host/plugin_state.h"
 #include "host/tick.h"
-#include "store/profile_directory.h"
 #include "stance/status_line.h"
+#include "store/profile_directory.h"
 
 namespace rakoda {
 namespace {

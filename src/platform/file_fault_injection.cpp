@@ -13,7 +13,9 @@ std::array<std::atomic<bool>, kOperationCount> armed{};
 std::array<std::error_code, kOperationCount> armed_errors;  // guarded by armed_mutex
 std::mutex armed_mutex;
 
-std::size_t slot(FileOperation operation) { return static_cast<std::size_t>(operation); }
+std::size_t slot(FileOperation operation) {
+    return static_cast<std::size_t>(operation);
+}
 
 }  // namespace
 

@@ -28,7 +28,7 @@ std::error_code rename_replacing(const std::filesystem::path& from,
 
 // A file created by this process for writing only; closed when destroyed.
 class NewFile {
-public:
+  public:
     NewFile() = default;
     ~NewFile();
     NewFile(const NewFile&) = delete;
@@ -42,7 +42,7 @@ public:
     std::error_code flush();
     std::error_code close();
 
-private:
+  private:
     std::intptr_t handle_ = -1;
 };
 

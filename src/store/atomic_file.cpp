@@ -17,7 +17,7 @@ std::atomic<std::uint64_t> temporary_counter{0};
 
 // Deletes the temporary on the way out unless the rename has consumed it.
 class temp_file_guard {
-public:
+  public:
     explicit temp_file_guard(std::filesystem::path path) : path_(std::move(path)) {}
     ~temp_file_guard() {
         if (!armed_) return;
@@ -30,7 +30,7 @@ public:
     void arm() { armed_ = true; }
     void disarm() { armed_ = false; }
 
-private:
+  private:
     std::filesystem::path path_;
     bool armed_ = false;
 };

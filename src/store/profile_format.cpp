@@ -31,8 +31,8 @@ constexpr IntegerField kRearWidth{"rear_wheel_width_percent",
                                   &StanceSettings::rear_wheel_width_percent};
 
 // The order of the written text.
-constexpr std::array kWrittenFields = {kFrontHeight, kRearHeight,    kFrontTrack,   kRearTrack,
-                                       kFrontCamber, kRearCamber,    kFrontDiameter, kRearDiameter,
+constexpr std::array kWrittenFields = {kFrontHeight, kRearHeight, kFrontTrack,    kRearTrack,
+                                       kFrontCamber, kRearCamber, kFrontDiameter, kRearDiameter,
                                        kFrontWidth,  kRearWidth};
 
 // Reading order, which decides the field named when several are invalid.

@@ -1,3 +1,5 @@
+#include "platform/files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,14 +7,17 @@
 #include <cerrno>
 
 #include "platform/file_fault_injection.h"
-#include "platform/files.h"
 
 namespace rakoda::platform {
 namespace {
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
+std::error_code last_error() {
+    return {errno, std::generic_category()};
+}
 
-int descriptor(std::intptr_t handle) { return static_cast<int>(handle); }
+int descriptor(std::intptr_t handle) {
+    return static_cast<int>(handle);
+}
 
 // Makes a finished rename survive a crash. The rename has happened either way, so a directory
 // that cannot be synced does not turn the replacement into a failure.
@@ -51,7 +56,9 @@ std::error_code rename_replacing(const std::filesystem::path& from,
     return {};
 }
 
-NewFile::~NewFile() { close(); }
+NewFile::~NewFile() {
+    close();
+}
 
 std::error_code NewFile::create(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);

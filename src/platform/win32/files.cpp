@@ -1,10 +1,11 @@
+#include "platform/files.h"
+
 #include <windows.h>
 
 #include <limits>
 #include <vector>
 
 #include "platform/file_fault_injection.h"
-#include "platform/files.h"
 
 namespace rakoda::platform {
 namespace {
@@ -13,7 +14,9 @@ std::error_code error_from(DWORD code) {
     return {static_cast<int>(code), std::system_category()};
 }
 
-std::error_code last_error() { return error_from(GetLastError()); }
+std::error_code last_error() {
+    return error_from(GetLastError());
+}
 
 bool means_missing(DWORD code) {
     switch (code) {
@@ -28,7 +31,9 @@ bool means_missing(DWORD code) {
     }
 }
 
-HANDLE native(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+HANDLE native(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
 
 }  // namespace
 
@@ -64,13 +69,14 @@ std::error_code full_path(const std::filesystem::path& path, std::filesystem::pa
 std::error_code rename_replacing(const std::filesystem::path& from,
                                  const std::filesystem::path& to) {
     if (std::error_code injected = take_file_failure(FileOperation::rename)) return injected;
-    if (!MoveFileExW(from.c_str(), to.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return last_error();
     return {};
 }
 
-NewFile::~NewFile() { close(); }
+NewFile::~NewFile() {
+    close();
+}
 
 std::error_code NewFile::create(const std::filesystem::path& path) {
     const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
