@@ -1,0 +1,11 @@
+#include "platform/process.h"
+
+#include <unistd.h>
+
+namespace rakoda::platform {
+
+std::uint32_t process_id() {
+    return static_cast<std::uint32_t>(::getpid());
+}
+
+}  // namespace rakoda::platform
