@@ -7,6 +7,7 @@
 #include "host/plugin_directory.h"
 #include "host/plugin_state.h"
 #include "host/tick.h"
+#include "store/profile_directory.h"
 #include "stance/status_line.h"
 
 namespace rakoda {
@@ -42,6 +43,8 @@ void fill_plugin_info(PluginInfo& info) {
 void resolve_directories(PluginState& state, const HostApi& api) {
     try {
         state.plugin_directory = locate_plugin_directory();
+        // Only resolved here: the first save creates it.
+        state.profile_directory = resolve_profile_directory(state.plugin_directory / "profiles");
         state.loftra_directory = state.plugin_directory / "airlift";
     } catch (const std::exception& error) {
         log_through(api, kLogWarning, error.what());

@@ -1,0 +1,27 @@
+#include "store/hex_text.h"
+
+namespace rakoda {
+namespace {
+
+constexpr std::string_view kDigits = "0123456789abcdef";
+
+}  // namespace
+
+std::string model_hex(std::uint64_t model) {
+    std::string text(16, '0');
+    for (std::size_t i = text.size(); i-- > 0; model >>= 4) text[i] = kDigits[model & 0xF];
+    return text;
+}
+
+std::string bytes_hex(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 0xF];
+    }
+    return text;
+}
+
+}  // namespace rakoda

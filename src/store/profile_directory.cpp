@@ -1,0 +1,60 @@
+#include "store/profile_directory.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+#include "platform/files.h"
+#include "store/atomic_file.h"
+#include "store/profile_format.h"
+#include "store/vehicle_key.h"
+
+namespace rakoda {
+
+std::filesystem::path resolve_profile_directory(const std::filesystem::path& directory) {
+    if (directory.empty()) throw std::invalid_argument("Profile directory is empty");
+    std::filesystem::path absolute;
+    if (const std::error_code error = platform::full_path(directory, absolute))
+        throw std::filesystem::filesystem_error("absolute", directory, error);
+    std::filesystem::path normal = absolute.lexically_normal().make_preferred();
+    // A trailing separator would leave an empty last segment.
+    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+    return normal;
+}
+
+std::optional<StanceSettings> load_profile(const std::filesystem::path& directory,
+                                           const VehicleKey& key) {
+    const VehicleKey normalized = normalize_vehicle_key(key);
+    const std::filesystem::path file = directory / profile_file_name(normalized);
+    if (!probe_regular_file(file)) return std::nullopt;
+
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("Cannot open profile for reading");
+    // One byte more than allowed tells an oversized file from one that fits exactly.
+    std::string bytes(kMaxProfileBytes + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) throw std::runtime_error("Cannot read profile");
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (bytes.size() > kMaxProfileBytes) throw std::runtime_error("Profile is too large");
+    return parse_profile(bytes, normalized);
+}
+
+void save_profile(const std::filesystem::path& directory, const VehicleKey& key,
+                  const StanceSettings& settings) {
+    const VehicleKey normalized = normalize_vehicle_key(key);
+    check_stance_bounds(settings);
+    replace_file_atomically(directory / profile_file_name(normalized),
+                            format_profile(normalized, settings));
+}
+
+bool erase_profile(const std::filesystem::path& directory, const VehicleKey& key) {
+    const std::filesystem::path file = directory / profile_file_name(key);
+    if (!probe_regular_file(file)) return false;
+    std::error_code error;
+    std::filesystem::remove(file, error);
+    if (error) throw std::filesystem::filesystem_error("remove", file, error);
+    return true;
+}
+
+}  // namespace rakoda
