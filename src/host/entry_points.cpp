@@ -9,6 +9,8 @@
 #include "host/tick.h"
 #include "stance/status_line.h"
 #include "store/profile_directory.h"
+#include "ui/ui_publish.h"
+#include "ui/ui_script_install.h"
 
 namespace rakoda {
 namespace {
@@ -53,6 +55,7 @@ void resolve_directories(PluginState& state, const HostApi& api) {
 
 void start_subsystems() {
     try {
+        install_ui_script(plugin_state().plugin_directory);
     } catch (const std::exception& error) {
         log_message(kLogWarning, std::string("Rakoda UI startup: ") + error.what());
     }
@@ -85,6 +88,7 @@ std::int32_t start(const HostApi* api, PluginInfo* info) {
         return registered;
     }
     log_message(kLogInfo, kLoadedLine);
+    publish_ui_state(true);
     return 0;
 }
 
@@ -125,8 +129,10 @@ extern "C" void vorn_plugin_shutdown(const rakoda::HostApi* api) {
         if (api->unregister_tick != nullptr) api->unregister_tick(api->user_data, state.tick_handle);
         uninstall_input_hooks();
         reset_tracking(state);
+        state.capture_slot = -1;
         state.loftra_directory.reset();
         state.profile_directory.reset();
+        publish_ui_state(false);
     } catch (...) {
         // Nothing may escape into the host; the reset below still deactivates the plugin.
     }

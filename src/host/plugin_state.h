@@ -15,6 +15,7 @@
 #include "host/host_api.h"
 #include "host/natives.h"
 #include "stance/stance_settings.h"
+#include "ui/ui_bridge_state.h"
 
 namespace rakoda {
 
@@ -26,6 +27,8 @@ struct PluginState {
     std::filesystem::path plugin_directory;
     std::optional<std::filesystem::path> profile_directory;
     std::optional<std::filesystem::path> loftra_directory;
+    std::int32_t capture_slot = -1;  // preset slot whose key is being captured; -1 for none
+    UiBridgeState ui_bridge;
 
     std::string status_text{kReadyStatus};
     double ui_poll_accumulator = 0.0;

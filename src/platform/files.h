@@ -13,7 +13,8 @@ namespace rakoda::platform {
 enum class FileKind {
     missing,  // the path or one of its parent directories does not exist
     regular,
-    other,  // a directory, symbolic link, junction or device: never followed
+    directory,  // a plain directory, not a link or junction to one
+    other,      // a symbolic link, junction or device: never followed
 };
 
 // The kind of the path itself; any failure other than "missing" is returned.

@@ -46,6 +46,7 @@ bool probe_regular_file(const std::filesystem::path& path) {
             return false;
         case platform::FileKind::regular:
             return true;
+        case platform::FileKind::directory:
         case platform::FileKind::other:
             break;
     }

@@ -7,9 +7,13 @@ constexpr std::string_view kDigits = "0123456789abcdef";
 
 }  // namespace
 
+void model_hex_into(std::uint64_t model, std::span<char, 16> out) {
+    for (std::size_t i = out.size(); i-- > 0; model >>= 4) out[i] = kDigits[model & 0xF];
+}
+
 std::string model_hex(std::uint64_t model) {
     std::string text(16, '0');
-    for (std::size_t i = text.size(); i-- > 0; model >>= 4) text[i] = kDigits[model & 0xF];
+    model_hex_into(model, std::span<char, 16>(text.data(), 16));
     return text;
 }
 

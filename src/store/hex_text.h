@@ -2,6 +2,7 @@
 // Lowercase hexadecimal text of a vehicle's identity, used inside profiles and in file names.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,8 @@ namespace rakoda {
 
 // Exactly 16 lowercase digits, most significant first, zero-padded.
 std::string model_hex(std::uint64_t model);
+// The same digits into a caller's buffer, for paths that must not allocate.
+void model_hex_into(std::uint64_t model, std::span<char, 16> out);
 
 // Two lowercase digits per byte, high nibble first; empty for empty input.
 std::string bytes_hex(std::string_view bytes);

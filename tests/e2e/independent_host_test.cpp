@@ -93,6 +93,8 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
         fs::create_directories(dir_ / "plugins");
+        fs::create_directories(dir_ / "scripts");
+        fs::copy(RAKODA_DATA_DIR, dir_ / "plugins" / "rakoda", fs::copy_options::recursive);
         const fs::path copy = dir_ / "plugins" / "librakoda.so";  // a fresh copy: fresh state
         fs::copy_file(RAKODA_PLUGIN_FILE, copy);
         lib_ = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);

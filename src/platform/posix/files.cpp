@@ -38,7 +38,9 @@ std::error_code file_kind(const std::filesystem::path& path, FileKind& kind) {
         kind = FileKind::missing;
         return {};
     }
-    kind = S_ISREG(status.st_mode) ? FileKind::regular : FileKind::other;
+    kind = S_ISREG(status.st_mode)   ? FileKind::regular
+           : S_ISDIR(status.st_mode) ? FileKind::directory
+                                     : FileKind::other;
     return {};
 }
 

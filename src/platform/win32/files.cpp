@@ -46,9 +46,12 @@ std::error_code file_kind(const std::filesystem::path& path, FileKind& kind) {
         kind = FileKind::missing;
         return {};
     }
-    constexpr DWORD kNotRegular =
-        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-    kind = (attributes & kNotRegular) != 0 ? FileKind::other : FileKind::regular;
+    if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0)
+        kind = FileKind::other;
+    else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        kind = FileKind::directory;
+    else
+        kind = FileKind::regular;
     return {};
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+// The hold on game input while the menu is open: a deadline the menu keeps renewing, and the
+// keys and pad buttons still hidden from the game after it closes until they are released.
+
+#include <atomic>
+#include <cstdint>
+
+namespace rakoda {
+
+// Shared with the game's input threads, hence atomics only.
+struct MenuInputState {
+    std::atomic<std::uint64_t> block_deadline{0};  // tick count in ms; 0 means no block
+    std::atomic<bool> look_mode{false};
+    std::atomic<std::uint32_t> release_keys{0};  // Esc, Enter, F6, left and right button
+    std::atomic<std::uint32_t> pad_release_buttons[4]{};
+};
+
+inline constexpr std::uint64_t kMenuInputHoldMs = 1250;
+inline constexpr std::uint32_t kAllReleaseKeys = 0x1F;
+inline constexpr std::uint32_t kPadReleaseButtons = 0x3000;  // A and B
+
+MenuInputState& menu_input_state();
+
+// Starts or renews the hold until now + 1250 ms.
+void begin_menu_input_block(std::uint64_t now_ms);
+
+// Ends the hold; when one had been started, the closing keys stay hidden until released.
+void end_menu_input_block();
+
+bool is_menu_input_blocked(std::uint64_t now_ms);
+
+}  // namespace rakoda

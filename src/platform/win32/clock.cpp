@@ -1,0 +1,9 @@
+#include <windows.h>
+
+#include "platform/clock.h"
+
+namespace rakoda::platform {
+
+std::uint64_t tick_count_ms() { return GetTickCount64(); }
+
+}  // namespace rakoda::platform

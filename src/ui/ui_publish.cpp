@@ -1,0 +1,54 @@
+#include "ui/ui_publish.h"
+
+#include <string_view>
+
+#include "host/plugin_state.h"
+#include "store/hex_text.h"
+#include "ui/ui_state_block.h"
+
+namespace rakoda {
+namespace {
+
+std::uint32_t state_flags(const PluginState& state, bool active) {
+    std::uint32_t flags = 0;
+    if (active) flags |= ui_state_flag::kActive;
+    if (state.tracked_key) flags |= ui_state_flag::kTracked;
+    if (state.profile_read) flags |= ui_state_flag::kProfileRead;
+    if (state.geometry_applied) flags |= ui_state_flag::kGeometryApplied;
+    return flags;
+}
+
+void shown_settings(const StanceSettings& s, UiStateValues& v) {
+    v.axle[0] = s.front_height_mm;
+    v.axle[1] = s.front_camber_tenths;
+    v.axle[2] = s.front_track_width_mm;
+    v.axle[3] = s.rear_height_mm;
+    v.axle[4] = s.rear_camber_tenths;
+    v.axle[5] = s.rear_track_width_mm;
+    v.wheels[0] = s.front_wheel_diameter_percent;
+    v.wheels[1] = s.front_wheel_width_percent;
+    v.wheels[2] = s.rear_wheel_diameter_percent;
+    v.wheels[3] = s.rear_wheel_width_percent;
+}
+
+}  // namespace
+
+void publish_ui_state(bool active) {
+    PluginState& state = plugin_state();
+    UiBridgeState& ui = state.ui_bridge;
+    UiStateValues values;
+    values.state_flags = state_flags(state, active);
+    values.generation = state.generation();
+    shown_settings(state.settings, values);
+    values.status_text = state.status_text;
+    values.capture = state.capture_slot;
+    values.last_command_id = ui.last_command_id;
+    values.session = ui.ui_session;
+    char model[16];  // a local buffer: publication runs every tick and allocates nothing
+    model_hex_into(state.tracked_key ? state.tracked_key->model : 0, model);
+    values.model_hex = std::string_view(model, sizeof model);
+    if (state.tracked_key) values.plate = state.tracked_key->plate;
+    write_ui_state_block(ui.block, values);
+}
+
+}  // namespace rakoda
