@@ -89,6 +89,31 @@ class AtomicFile : public ::testing::Test {
     std::vector<fs::path> immutable;
 };
 
+TEST_F(AtomicFile, ProbeTellsMissingFromRegularAndRefusesTheRest) {
+    fs::create_symlink(target, directory / "link.ini");
+    fs::create_symlink(directory / "gone.ini", directory / "dangling.ini");
+    EXPECT_FALSE(probe_regular_file(directory / "gone.ini"));
+    EXPECT_FALSE(probe_regular_file(directory / "gone" / "gone.ini"));
+    EXPECT_TRUE(probe_regular_file(target));
+    for (const char* name : {"link.ini", "dangling.ini", "."}) {
+        SCOPED_TRACE(name);
+        try {
+            probe_regular_file(directory / name);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Profile path is not a regular file");
+        }
+    }
+    try {
+        probe_regular_file(target / "inside.ini");
+        ADD_FAILURE() << "accepted";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::errc::not_a_directory);
+        EXPECT_EQ(std::string(e.what()),
+                  std::string("Cannot inspect profile: ") + std::strerror(ENOTDIR));
+    }
+}
+
 TEST_F(AtomicFile, ReplacesOrCreatesTheTargetWithExactlyTheBytes) {
     replace_file_atomically(target, kNew);
     EXPECT_EQ(read_file(target), kNew);
