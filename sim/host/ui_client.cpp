@@ -62,9 +62,9 @@ std::string ui_generation_hex(const rakoda::UiStateBlock& block) {
 
 std::string describe_ui_state(const rakoda::UiStateBlock& b) {
     std::ostringstream out;
-    out << "ui state: sequence " << b.sequence << ", flags " << b.state_flags
-        << ", last command " << b.last_command_id << ", generation " << ui_generation_hex(b)
-        << ", session " << text_field(b.session, sizeof b.session) << "\n"
+    out << "ui state: sequence " << b.sequence << ", flags " << b.state_flags << ", last command "
+        << b.last_command_id << ", generation " << ui_generation_hex(b) << ", session "
+        << text_field(b.session, sizeof b.session) << "\n"
         << "  vehicle: model " << text_field(b.model_hex, sizeof b.model_hex) << ", plate '"
         << text_field(b.plate, sizeof b.plate) << "'\n"
         << "  front: height " << b.front_height_mm << " mm, camber " << b.front_camber_tenths
@@ -101,7 +101,8 @@ rakoda::UiStateBlock UiClient::read_state() const {
 
 std::uint32_t UiClient::send(std::string_view name) {
     const rakoda::UiStateBlock state = read_state();
-    const std::uint32_t id = (state.last_command_id > last_id_ ? state.last_command_id : last_id_) + 1;
+    const std::uint32_t id =
+        (state.last_command_id > last_id_ ? state.last_command_id : last_id_) + 1;
     last_id_ = id;
     sent_.push_back(Sent{id, ui_generation_hex(state), std::string(name)});
     while (sent_.size() > kKeptCommands) sent_.pop_front();

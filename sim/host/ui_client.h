@@ -25,7 +25,7 @@ std::string ui_generation_hex(const rakoda::UiStateBlock& block);
 std::string describe_ui_state(const rakoda::UiStateBlock& block);
 
 class UiClient {
-public:
+  public:
     explicit UiClient(std::filesystem::path scripts_directory);
 
     // Reads the address and session stamped into the installed script; raises when there is
@@ -43,7 +43,7 @@ public:
 
     std::filesystem::path command_file() const { return scripts_ / ".data" / "rakoda.json"; }
 
-private:
+  private:
     struct Sent {
         std::uint32_t id;
         std::string generation;

@@ -1,5 +1,7 @@
 // Reading the command file and routing its new commands, with the plugin started in-process.
 
+#include "ui/ui_poll.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +14,6 @@
 #include "sim/os/clock.h"
 #include "support/ui_fixture.h"
 #include "ui/ui_command_store.h"
-#include "ui/ui_poll.h"
 
 namespace rakoda {
 namespace {
@@ -23,7 +24,7 @@ constexpr const char* kRefusedLog = "Rakoda UI request refused: ";
 constexpr const char* kRetrying = "Could not read UI requests; retrying.";
 
 class UiPoll : public test::UiFixture {
-protected:
+  protected:
     std::size_t stance_pending() {
         std::lock_guard lock(state().action_mutex);
         return state().stance_actions.size();
@@ -161,8 +162,8 @@ TEST_F(UiPoll, StopsQueueingAtTheLimitsAndKeepsWhatIsQueued) {
     EXPECT_EQ(state().status_text, "Too many pending changes; try again.");
     EXPECT_EQ(state().ui_bridge.last_command_id, 2u);  // not retried
 
-    write_store({command(1, "front_height_up"), command(2, "rear_height_down"),
-                 command(3, "air_faster")});
+    write_store(
+        {command(1, "front_height_up"), command(2, "rear_height_down"), command(3, "air_faster")});
     poll_ui_commands();
     EXPECT_EQ(state().loftra_actions.size(), kMaxPendingLoftraActions);
     EXPECT_EQ(state().status_text, "Too many Loftra actions pending.");

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class UiInstall : public test::UiFixture {
-protected:
+  protected:
     fs::path template_file() const { return plugin_directory() / "ui" / "rakoda.luau"; }
     fs::path installed() const { return scripts() / "rakoda.luau"; }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "sim/host/ui_client.h"
 #include "host/tick.h"
+#include "sim/host/ui_client.h"
 #include "store/hex_text.h"
 #include "support/plugin_fixture.h"
 #include "ui/ui_publish.h"
@@ -18,7 +18,7 @@ namespace rakoda {
 namespace {
 
 class UiStateBlockTest : public test::PluginFixture {
-protected:
+  protected:
     UiStateBlock& block() { return state().ui_bridge.block; }
     std::string text(const char* field, std::size_t size) { return std::string(field, size); }
 };
@@ -46,8 +46,8 @@ TEST_F(UiStateBlockTest, ShowsTheTrackedVehicleAndItsSettings) {
     state().settings.rear_wheel_width_percent = 130;
     state().capture_slot = 1;
     publish_ui_state(true);
-    EXPECT_EQ(block().state_flags, ui_state_flag::kActive | ui_state_flag::kTracked |
-                                       ui_state_flag::kProfileRead);
+    EXPECT_EQ(block().state_flags,
+              ui_state_flag::kActive | ui_state_flag::kTracked | ui_state_flag::kProfileRead);
     EXPECT_EQ(text(block().plate, 8), std::string("AB 12\0\0\0", 8));
     EXPECT_EQ(text(block().model_hex, 16), "000000001234abcd");
     EXPECT_EQ(block().front_height_mm, -35);

@@ -42,7 +42,7 @@ inline std::string read_bytes(const std::filesystem::path& path) {
 }
 
 class UiFixture : public PluginFixture {
-protected:
+  protected:
     void SetUp() override {
         PluginFixture::SetUp();
         temp_ = vornsim::make_temp_directory("rakoda-ui");

@@ -1,5 +1,7 @@
 // The command file reader: the one accepted shape, and the first violation's message.
 
+#include "ui/ui_command_store.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "support/ui_fixture.h"
-#include "ui/ui_command_store.h"
 
 namespace rakoda {
 namespace {
@@ -38,8 +39,8 @@ TEST(UiCommandStore, ReadsTheAcceptedShape) {
         " { \"commands\" :\n[ { \"command\" : \"air_apply_2\" , \"session\":\"00C0FFEE12345678\","
         "\"id\" : 4294967295 ,\"generation\":\"FfFfFfFf00000001\"} ] } \r\n");
     ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(commands[0], (UiCommand{4294967295u, 0xffffffff00000001ull, "00C0FFEE12345678",
-                                      "air_apply_2"}));
+    EXPECT_EQ(commands[0],
+              (UiCommand{4294967295u, 0xffffffff00000001ull, "00C0FFEE12345678", "air_apply_2"}));
 
     const std::vector<UiCommand> three =
         parse_ui_command_store(ui_store_json({command_json(5), command_json(6), command_json(9)}));
