@@ -1,5 +1,6 @@
 // vorn-sim: plays a scenario through the real plugin library in the stand-in world and prints
-// what a user would see: the host log, and later the vehicles' geometry.
+// what a user would see: the host log, the menu's state block, and later the vehicles' geometry.
+// Every change is asked for as the menu script asks: through the command file.
 
 #include <cstdio>
 #include <exception>
@@ -9,6 +10,7 @@
 #include "sim/host/game_folder.h"
 #include "sim/host/plugin_library.h"
 #include "sim/host/stand_in_host.h"
+#include "sim/host/ui_client.h"
 
 namespace {
 
@@ -29,7 +31,13 @@ int run(const std::filesystem::path& plugin_file) {
         rakoda::PluginInfo info{};
         code = plugin.init(host.api(), &info);
         if (code == 0) {
-            for (int i = 0; i < 3 * 60; ++i) host.tick(kTickSeconds);
+            vornsim::UiClient menu(folder.scripts());
+            menu.load_script();
+            for (const char* command : {"ui_open", "front_height_up", "status", "ui_close"}) {
+                menu.send(command);
+                for (int i = 0; i < 30; ++i) host.tick(kTickSeconds);
+            }
+            std::fputs(vornsim::describe_ui_state(menu.read_state()).c_str(), stdout);
             plugin.shutdown(host.api());
         }
     }

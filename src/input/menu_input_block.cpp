@@ -7,7 +7,9 @@ namespace {
 constinit MenuInputState g_menu_input;
 }  // namespace
 
-MenuInputState& menu_input_state() { return g_menu_input; }
+MenuInputState& menu_input_state() {
+    return g_menu_input;
+}
 
 void begin_menu_input_block(std::uint64_t now_ms) {
     MenuInputState& state = menu_input_state();

@@ -12,10 +12,10 @@ namespace rakoda {
 struct UiBridgeState {
     // First member: the address of this state is the address the script is stamped with.
     UiStateBlock block{};
-    std::string ui_session;                    // 16 lowercase hexadecimal digits once drawn
+    std::string ui_session;                   // 16 lowercase hexadecimal digits once drawn
     std::filesystem::path command_file_path;  // empty until the scripts directory exists
-    std::string last_store_text;               // the command file as last parsed
-    std::uint32_t last_command_id = 0;         // highest command id consumed this session
+    std::string last_store_text;              // the command file as last parsed
+    std::uint32_t last_command_id = 0;        // highest command id consumed this session
 };
 
 }  // namespace rakoda

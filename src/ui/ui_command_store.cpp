@@ -11,7 +11,9 @@
 namespace rakoda {
 namespace {
 
-[[noreturn]] void refuse(const char* message) { throw std::runtime_error(message); }
+[[noreturn]] void refuse(const char* message) {
+    throw std::runtime_error(message);
+}
 
 constexpr const char* kInvalidJson = "Invalid UI command JSON";
 
@@ -28,7 +30,7 @@ int hex_digit_value(char c) {
 
 // Walks the bytes once; every read either consumes what the shape allows or raises.
 class StoreReader {
-public:
+  public:
     explicit StoreReader(std::string_view bytes) : bytes_(bytes) {}
 
     void skip_whitespace() {
@@ -93,7 +95,7 @@ public:
         return pos_ == bytes_.size();
     }
 
-private:
+  private:
     std::string_view bytes_;
     std::size_t pos_ = 0;
 };

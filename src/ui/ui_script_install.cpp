@@ -15,7 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-[[noreturn]] void refuse(const char* message) { throw std::runtime_error(message); }
+[[noreturn]] void refuse(const char* message) {
+    throw std::runtime_error(message);
+}
 
 // Drawn from the operating system's cryptographic generator: a session must not be guessable
 // or repeat across starts.
@@ -127,10 +129,10 @@ void install_ui_script(const fs::path& plugin_directory) {
     const std::string script_template = read_template(plugin_directory / "ui" / "rakoda.luau");
     const fs::path installed = scripts / "rakoda.luau";
     check_script_path(installed);
-    const std::string text = replace_placeholder_once(
-        replace_placeholder_once(script_template, kAddressPlaceholder,
-                                 format_ui_address(&ui.block)),
-        kSessionPlaceholder, ui.ui_session);
+    const std::string text =
+        replace_placeholder_once(replace_placeholder_once(script_template, kAddressPlaceholder,
+                                                          format_ui_address(&ui.block)),
+                                 kSessionPlaceholder, ui.ui_session);
 
     const fs::path temporary = scripts / ("rakoda." + ui.ui_session + ".tmp");
     write_temporary(temporary, text);

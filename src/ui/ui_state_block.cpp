@@ -25,7 +25,9 @@ void put_text(char (&field)[N], std::string_view text, std::size_t limit) {
     for (std::size_t i = 0; i < N; ++i) put(field[i], i < used ? text[i] : '\0');
 }
 
-std::int32_t slot_number(std::int32_t slot) { return slot + 1; }
+std::int32_t slot_number(std::int32_t slot) {
+    return slot + 1;
+}
 
 std::int32_t integer_part(double value) {
     if (!std::isfinite(value)) return 0;

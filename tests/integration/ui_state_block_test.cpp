@@ -1,0 +1,116 @@
+// Publication of the state block: its fields, and consistent copies for a reader on another
+// thread.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "host/tick.h"
+#include "sim/host/ui_client.h"
+#include "store/hex_text.h"
+#include "support/plugin_fixture.h"
+#include "ui/ui_publish.h"
+
+namespace rakoda {
+namespace {
+
+class UiStateBlockTest : public test::PluginFixture {
+  protected:
+    UiStateBlock& block() { return state().ui_bridge.block; }
+    std::string text(const char* field, std::size_t size) { return std::string(field, size); }
+};
+
+TEST_F(UiStateBlockTest, ShowsNoVehicleAsZeroPlateAndZeroModel) {
+    publish_ui_state(true);
+    EXPECT_EQ(block().magic, kUiStateMagic);
+    EXPECT_EQ(block().layout_version, 4u);
+    EXPECT_EQ(block().sequence % 2, 0u);
+    EXPECT_EQ(block().state_flags, ui_state_flag::kActive);
+    EXPECT_EQ(text(block().plate, 8), std::string(8, '\0'));
+    EXPECT_EQ(block().reserved76, 0u);
+    EXPECT_EQ(text(block().model_hex, 16), "0000000000000000");
+    EXPECT_EQ(text(block().session, 16), state().ui_bridge.ui_session.substr(0, 16));
+    EXPECT_EQ(block().front_wheel_diameter_percent, 100);
+    EXPECT_EQ(block().capture_slot, 0);
+    EXPECT_EQ(block().motion_progress, 1000);
+}
+
+TEST_F(UiStateBlockTest, ShowsTheTrackedVehicleAndItsSettings) {
+    state().tracked_key = VehicleKey{0x1234abcd, "AB 12"};
+    state().profile_read = true;
+    state().settings.front_height_mm = -35;
+    state().settings.rear_camber_tenths = -12;
+    state().settings.rear_wheel_width_percent = 130;
+    state().capture_slot = 1;
+    publish_ui_state(true);
+    EXPECT_EQ(block().state_flags,
+              ui_state_flag::kActive | ui_state_flag::kTracked | ui_state_flag::kProfileRead);
+    EXPECT_EQ(text(block().plate, 8), std::string("AB 12\0\0\0", 8));
+    EXPECT_EQ(text(block().model_hex, 16), "000000001234abcd");
+    EXPECT_EQ(block().front_height_mm, -35);
+    EXPECT_EQ(block().rear_camber_tenths, -12);
+    EXPECT_EQ(block().rear_wheel_width_percent, 130);
+    EXPECT_EQ(block().capture_slot, 2);
+}
+
+TEST_F(UiStateBlockTest, CutsTheStatusAndSplitsTheGeneration) {
+    state().status_text = std::string(200, 's');
+    while (state().generation() <= 0xFFFFFFFFull) state().selection_generation += 0x80000000ull;
+    const std::uint64_t generation = state().generation();
+    publish_ui_state(true);
+    EXPECT_EQ(text(block().status_text, 128), std::string(127, 's') + '\0');
+    EXPECT_EQ(block().generation_low, static_cast<std::uint32_t>(generation));
+    EXPECT_EQ(block().generation_high, static_cast<std::uint32_t>(generation >> 32));
+    EXPECT_NE(block().generation_high, 0u);
+    EXPECT_EQ(vornsim::ui_generation_hex(block()), model_hex(generation));
+}
+
+TEST_F(UiStateBlockTest, ShutdownPublishesTheResetStateAsInactive) {
+    state().tracked_key = VehicleKey{7, "X"};
+    state().geometry_applied = true;
+    state().capture_slot = 2;
+    publish_ui_state(true);
+    const std::uint64_t generation = state().generation();
+    stop();
+    EXPECT_EQ(block().state_flags & ui_state_flag::kActive, 0u);
+    EXPECT_EQ(block().capture_slot, 0);
+    EXPECT_EQ(block().generation_low, static_cast<std::uint32_t>(generation + 1));
+    EXPECT_EQ(block().magic, kUiStateMagic);
+    start();
+}
+
+TEST_F(UiStateBlockTest, AReaderOnAnotherThreadNeverAcceptsATornCopy) {
+    std::atomic<bool> done{false};
+    std::atomic<int> accepted{0};
+    std::atomic<int> torn{0};
+    const auto address = reinterpret_cast<std::uintptr_t>(&block());
+    std::thread reader([&] {
+        while (!done.load()) {
+            const std::optional<UiStateBlock> copy = vornsim::read_ui_state_block(address, 1);
+            if (!copy) continue;
+            ++accepted;
+            // Every publication below writes one letter throughout the status and a matching
+            // capture slot; a mix of two publications shows as a disagreement.
+            const char letter = copy->status_text[0];
+            bool same = copy->capture_slot == letter + 1;
+            for (std::size_t i = 0; i < 127; ++i) same = same && copy->status_text[i] == letter;
+            if (!same) ++torn;
+        }
+    });
+    for (int i = 0; i < 20000 || accepted.load() < 100; ++i) {
+        const char letter = static_cast<char>('a' + i % 26);
+        state().status_text = std::string(127, letter);
+        state().capture_slot = letter;
+        on_script_tick(0, 0.001);  // the tick publishes
+    }
+    done = true;
+    reader.join();
+    EXPECT_GT(accepted.load(), 0);
+    EXPECT_EQ(torn.load(), 0);
+}
+
+}  // namespace
+}  // namespace rakoda
