@@ -292,6 +292,11 @@ SimGame::Vehicle& SimGame::vehicle(VehicleRef ref) const {
     return *it->second;
 }
 
+std::size_t SimGame::routine_calls(std::uint64_t rva) const {
+    const auto it = routine_calls_.find(rva);
+    return it == routine_calls_.end() ? 0 : it->second;
+}
+
 const VehicleObjects& SimGame::objects(VehicleRef ref) const { return vehicle(ref).objects; }
 
 VehicleReport SimGame::report(VehicleRef ref) const {
@@ -374,6 +379,7 @@ void SimGame::register_routines() {
 // What the game's routines do, far enough for a plugin to see their effects. They read and
 // write game memory directly, as game code does: a protected page faults here too.
 std::uint64_t SimGame::routine(std::uint64_t rva, const os::RoutineArgs& args) {
+    ++routine_calls_[rva];
     if (failing_.count(rva) != 0) os::raise_access_fault();
     const std::uint64_t a = args.word[0];
     switch (rva) {

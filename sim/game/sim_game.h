@@ -96,6 +96,9 @@ public:
     void fail_routine(std::uint64_t rva, bool fail);
     void short_read_at(std::uint64_t address);
 
+    // How often the routine at `rva` was called, faulting calls included.
+    std::size_t routine_calls(std::uint64_t rva) const;
+
     const VehicleObjects& objects(rakoda::VehicleRef ref) const;
     VehicleReport report(rakoda::VehicleRef ref) const;
 
@@ -114,6 +117,7 @@ private:
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::unique_ptr<Vehicle>> vehicles_;
     std::map<std::uint32_t, Vehicle*> by_id_;
     std::set<std::uint64_t> failing_;
+    std::map<std::uint64_t, std::size_t> routine_calls_;
     std::vector<std::uint64_t> natives_;
     std::vector<std::uint64_t> routine_addresses_;
     rakoda::EntityRef character_;
