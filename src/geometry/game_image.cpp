@@ -51,6 +51,7 @@ constexpr std::uint64_t kScanEnd = 0x800000000000;
 constexpr std::uint32_t kNoAccessOrGuard = platform::kPageNoAccess | platform::kPageGuard;
 constexpr std::uint32_t kSizeOfImage = 0x0B06D000;
 constexpr std::uint32_t kTimeDateStamp = 0x6AF783D4;
+constexpr std::uint64_t kHeaderViewSize = 0x200;
 
 constexpr const char* kDimensionMismatch = "Native wheel dimension entry guard mismatch";
 constexpr const char* kImageUnavailable = "Supported game image unavailable";
@@ -83,14 +84,15 @@ bool entry_matches(std::uint64_t base, const EntryBytes& entry) {
 }  // namespace
 
 bool check_image_header(std::uint64_t base) {
+    // Both headers in one read where the PE header lies early, as it does in the game.
+    const GameObjectView header(base, 0, kHeaderViewSize);
     std::uint8_t dos[64];
-    if (!read_game_memory(base, dos, sizeof(dos))) return false;
+    if (!header.read_bytes(0, dos, sizeof(dos))) return false;
     if (field<std::uint16_t>(dos, 0) != 0x5A4D) return false;
     const auto pe_offset = field<std::int32_t>(dos, 0x3C);
     if (pe_offset < 1 || pe_offset > 0xFFF) return false;
     std::uint8_t pe[0x108];
-    if (!read_game_memory(base + static_cast<std::uint64_t>(pe_offset), pe, sizeof(pe)))
-        return false;
+    if (!header.read_bytes(static_cast<std::uint64_t>(pe_offset), pe, sizeof(pe))) return false;
     return field<std::uint32_t>(pe, 0) == 0x00004550 && field<std::uint16_t>(pe, 4) == 0x8664 &&
            field<std::uint16_t>(pe, 24) == 0x20B && field<std::uint32_t>(pe, 80) == kSizeOfImage &&
            field<std::uint32_t>(pe, 8) == kTimeDateStamp;

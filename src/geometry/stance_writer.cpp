@@ -83,8 +83,11 @@ bool plan_wheel(std::size_t k, const WheelBinding& e, const StanceWorkingValues&
     const double track = target[front ? kFrontTrack : kRearTrack];
     const float sign = e.side_bit != 0 ? -1.0f : 1.0f;
 
+    // The basis lies just before the translation X: one read where it succeeds.
+    const GameObjectView pose(e.translation_address - layout::kBasisSize, 0,
+                              layout::kBasisSize + sizeof(float));
     float g = 0.0f;
-    if (!read_game_value(e.translation_address, g) || !std::isfinite(g)) {
+    if (!pose.read(layout::kBasisSize, g) || !std::isfinite(g)) {
         message = kInvalidTranslation;
         return false;
     }
@@ -117,7 +120,7 @@ bool plan_wheel(std::size_t k, const WheelBinding& e, const StanceWorkingValues&
         return false;
     }
 
-    if (!read_game_value(e.translation_address - layout::kBasisSize, plan.current_basis) ||
+    if (!pose.read(0, plan.current_basis) ||
         !basis_within_limits(plan.current_basis) ||
         !read_game_value(e.suspension + layout::kSuspensionHeightOffset,
                          plan.current_height_offset)) {
@@ -252,11 +255,13 @@ bool set_engine_suspension(std::uint64_t wheel, std::uint64_t suspension, float 
     if (!base) return false;
     if (!call_game_word_real(*base, rva::kSetSuspensionOffset, suspension, height_offset))
         return false;
+    const GameObjectView fields(suspension, layout::kSuspensionStrut,
+                                layout::kSuspensionHeightReference + sizeof(float));
     std::uint64_t strut = 0;
     float strut_base = 0.0f, reference = 0.0f;
-    if (!read_game_value(suspension + layout::kSuspensionStrut, strut) || strut == 0 ||
+    if (!fields.read(layout::kSuspensionStrut, strut) || strut == 0 ||
         !read_game_value(strut + layout::kStrutBaseHeight, strut_base) ||
-        !read_game_value(suspension + layout::kSuspensionHeightReference, reference))
+        !fields.read(layout::kSuspensionHeightReference, reference))
         return false;
     const float height = (strut_base + height_offset) + reference;
     if (!std::isfinite(height)) return false;

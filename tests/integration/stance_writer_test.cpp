@@ -111,6 +111,23 @@ TEST_F(StanceWriter, HeightAloneGoesThroughTheSuspensionSetter) {
     EXPECT_FLOAT_EQ(peek<float>(o.wheels[0] + wf::kRig), 0.33f + 0.015f);
 }
 
+TEST_F(StanceWriter, LoftraHeightsAreMeasuredFromTheNativeReference) {
+    StanceWorkingValues target;
+    target[kFrontHeight] = 10.5;  // between presets the target is not whole
+    target[kFrontTrack] = 20.0;
+    ASSERT_TRUE(apply_stance_with_target(binding, StanceSettings{}, target, {20, -5}, false,
+                                         message))
+        << message;
+    const vornsim::VehicleReport report = game->report(ref);
+    // (Loftra + target) / 1000 + bind offset - reference.
+    EXPECT_FLOAT_EQ(report.wheels[0].height_offset_m, 0.0305f - 0.015f);
+    EXPECT_FLOAT_EQ(report.wheels[3].height_offset_m, -0.005f - 0.02f);
+    EXPECT_FLOAT_EQ(report.wheels[1].x_m, bind_report.wheels[1].x_m + 0.01f);
+    for (std::size_t i = 0; i < 4; ++i)  // a continuous application leaves no refresh pending
+        EXPECT_EQ(binding.wheels[i].dimensions.refresh_pending, 0) << i;
+    EXPECT_EQ(rig_refresh(0), 0x08);
+}
+
 TEST_F(StanceWriter, TargetEdgesAreAcceptedAndBeyondThemNothingIsRead) {
     struct Case {
         StanceWorkingValues target;
