@@ -62,6 +62,12 @@ TEST(FaultGuard, AFaultingStoreIsFalseAndTheProcessGoesOn) {
     EXPECT_EQ(vornsim::peek<float>(block.address()), 1.5f);
 }
 
+TEST(FaultGuardDeathTest, AFaultOutsideAGuardedStepStillEndsTheProcess) {
+    vornsim::SimBlock block(vornsim::page_size(), false);
+    EXPECT_FALSE(store_game_f32(block.address(), 1.0f));  // the guard's handler is installed
+    EXPECT_DEATH(*reinterpret_cast<volatile int*>(block.address()) = 1, "");
+}
+
 TEST(FaultGuard, CallingAnAddressNobodyHandlesFaults) {
     vornsim::SimBlock block(vornsim::page_size());
     std::uint64_t result = 7;
