@@ -3,12 +3,12 @@
 #include <atomic>
 #include <csetjmp>
 #include <csignal>
-#include <mutex>
 
 namespace rakoda::platform {
 namespace {
 
-thread_local sigjmp_buf* recovery_point = nullptr;
+// Initial-exec: the handler must not be the first to touch a lazily allocated TLS block.
+__attribute__((tls_model("initial-exec"))) thread_local sigjmp_buf* recovery_point = nullptr;
 
 struct sigaction previous_segv{};
 struct sigaction previous_bus{};
@@ -39,23 +39,35 @@ void on_fault(int signal, siginfo_t* info, void* context) {
     chain(signal, info, context);
 }
 
-void install_handler() {
-    struct sigaction action{};
-    action.sa_sigaction = &on_fault;
-    // NODEFER: the handler leaves by siglongjmp without restoring the mask, so the signal must
-    // not stay blocked for the next guarded step.
-    action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGSEGV, &action, &previous_segv);
-    sigaction(SIGBUS, &action, &previous_bus);
-}
-
-std::once_flag installed;
+// Installed on first use; put back when the library unloads, so that no handler is left
+// pointing into unmapped code.
+struct Installation {
+    Installation() {
+        struct sigaction action{};
+        action.sa_sigaction = &on_fault;
+        // NODEFER: the handler leaves by siglongjmp without restoring the mask, so the signal
+        // must not stay blocked for the next guarded step.
+        action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGSEGV, &action, &previous_segv);
+        sigaction(SIGBUS, &action, &previous_bus);
+    }
+    ~Installation() {
+        restore(SIGSEGV, previous_segv);
+        restore(SIGBUS, previous_bus);
+    }
+    static void restore(int signal, const struct sigaction& previous) {
+        struct sigaction current{};
+        if (sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) != 0 &&
+            current.sa_sigaction == &on_fault)
+            sigaction(signal, &previous, nullptr);
+    }
+};
 
 }  // namespace
 
 bool run_fault_guarded(void (*step)(void* context), void* context) {
-    std::call_once(installed, &install_handler);
+    static const Installation installation;
     sigjmp_buf point;
     if (sigsetjmp(point, 0) != 0) return false;
     recovery_point = &point;

@@ -112,9 +112,17 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
     return EXCEPTION_CONTINUE_EXECUTION;
 }
 
+// Removed when the DLL unloads: a handler left behind would point into unmapped code.
+struct VectoredHandler {
+    PVOID handle = AddVectoredExceptionHandler(1, &on_exception);
+    ~VectoredHandler() {
+        if (handle != nullptr) RemoveVectoredExceptionHandler(handle);
+    }
+};
+
 __declspec(noinline) bool run_fault_guarded(void (*step)(void*), void* context) {
-    static const PVOID handler = AddVectoredExceptionHandler(1, &on_exception);
-    if (handler == nullptr) return false;
+    static const VectoredHandler handler;
+    if (handler.handle == nullptr) return false;
     if (__builtin_setjmp(recovery_point) != 0) return false;
     guard_active = true;
     __asm__ __volatile__("" ::: "memory");
