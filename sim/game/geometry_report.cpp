@@ -5,8 +5,8 @@
 namespace vornsim {
 
 std::string to_text(const VehicleReport& report) {
-    static const char* const kNames[] = {"front left", "front right", "rear left", "rear right",
-                                         "wheel 4",    "wheel 5"};
+    static const char* const kNames[] = {"front left", "front right", "rear left",
+                                         "rear right", "wheel 4",     "wheel 5"};
     std::string text;
     for (std::size_t i = 0; i < report.wheels.size() && i < 6; ++i) {
         const WheelReport& w = report.wheels[i];

@@ -14,8 +14,8 @@ using rakoda::VehicleRef;
 
 namespace {
 
-constexpr std::uint64_t kModelHolder = 0x800;    // in the vehicle's block
-constexpr std::uint64_t kPlateNext = 0x100;      // in the plate block: holder, next, inner
+constexpr std::uint64_t kModelHolder = 0x800;  // in the vehicle's block
+constexpr std::uint64_t kPlateNext = 0x100;    // in the plate block: holder, next, inner
 constexpr std::uint64_t kPlateInner = 0x200;
 constexpr std::uint64_t kPlateTextOffset = 0x80;  // from the inner object
 constexpr std::uint64_t kStrutInBlock = 0x800;    // a suspension block holds its strut
@@ -26,7 +26,9 @@ constexpr std::uint32_t kPoseSlots = 3;
 constexpr float kStrutBase = 0.33f;
 constexpr double kPi = 3.14159265358979323846;
 
-std::pair<std::uint64_t, std::uint64_t> key_of(VehicleRef ref) { return {ref.first, ref.second}; }
+std::pair<std::uint64_t, std::uint64_t> key_of(VehicleRef ref) {
+    return {ref.first, ref.second};
+}
 
 float lateral_position(std::size_t wheel, std::uint32_t count) {
     const float half_track = wheel < 2 ? 0.78f : 0.80f;
@@ -225,13 +227,17 @@ void SimGame::enter_vehicle(VehicleRef ref) {
     last_vehicle_ = ref;
 }
 
-void SimGame::leave_vehicle() { occupied_ = VehicleRef{}; }
+void SimGame::leave_vehicle() {
+    occupied_ = VehicleRef{};
+}
 
 void SimGame::set_speed(VehicleRef ref, float metres_per_second) {
     vehicle(ref).speed = metres_per_second;
 }
 
-void SimGame::set_in_use(VehicleRef ref, bool in_use) { vehicle(ref).in_use = in_use; }
+void SimGame::set_in_use(VehicleRef ref, bool in_use) {
+    vehicle(ref).in_use = in_use;
+}
 
 void SimGame::rebuild_wheels(VehicleRef ref) {
     Vehicle& v = vehicle(ref);
@@ -241,8 +247,7 @@ void SimGame::rebuild_wheels(VehicleRef ref) {
         std::memcpy(reinterpret_cast<void*>(wheel->address()),
                     reinterpret_cast<const void*>(v.wheels[i]->address()), wheel->size());
         std::memcpy(reinterpret_cast<void*>(suspension->address()),
-                    reinterpret_cast<const void*>(v.suspensions[i]->address()),
-                    suspension->size());
+                    reinterpret_cast<const void*>(v.suspensions[i]->address()), suspension->size());
         v.wheels[i] = std::move(wheel);
         v.suspensions[i] = std::move(suspension);
     }
@@ -277,14 +282,20 @@ void SimGame::set_page_access(std::uint64_t address, PageAccess access) {
     block_holding(address).set_page_access(address, access);
 }
 
-void SimGame::unmap_page(std::uint64_t address) { block_holding(address).unmap_page(address); }
-
-void SimGame::fail_routine(std::uint64_t rva, bool fail) {
-    if (fail) failing_.insert(rva);
-    else failing_.erase(rva);
+void SimGame::unmap_page(std::uint64_t address) {
+    block_holding(address).unmap_page(address);
 }
 
-void SimGame::short_read_at(std::uint64_t address) { os::mark_short_read(address); }
+void SimGame::fail_routine(std::uint64_t rva, bool fail) {
+    if (fail)
+        failing_.insert(rva);
+    else
+        failing_.erase(rva);
+}
+
+void SimGame::short_read_at(std::uint64_t address) {
+    os::mark_short_read(address);
+}
 
 SimGame::Vehicle& SimGame::vehicle(VehicleRef ref) const {
     const auto it = vehicles_.find(key_of(ref));
@@ -297,7 +308,9 @@ std::size_t SimGame::routine_calls(std::uint64_t rva) const {
     return it == routine_calls_.end() ? 0 : it->second;
 }
 
-const VehicleObjects& SimGame::objects(VehicleRef ref) const { return vehicle(ref).objects; }
+const VehicleObjects& SimGame::objects(VehicleRef ref) const {
+    return vehicle(ref).objects;
+}
 
 VehicleReport SimGame::report(VehicleRef ref) const {
     const Vehicle& v = vehicle(ref);
@@ -370,8 +383,8 @@ void SimGame::register_routines() {
           game_rva::kPlateText, game_rva::kWheelSetById, game_rva::kWheelByComponent,
           game_rva::kSetSuspensionOffset, game_rva::kApplySuspensionHeight}) {
         const std::uint64_t address = image_->base() + rva;
-        os::register_routine(address,
-                             [this, rva](const os::RoutineArgs& args) { return routine(rva, args); });
+        os::register_routine(
+            address, [this, rva](const os::RoutineArgs& args) { return routine(rva, args); });
         routine_addresses_.push_back(address);
     }
 }

@@ -54,7 +54,7 @@ inline constexpr std::uint64_t kObjectSize = 0x2000;
 }  // namespace wheel_field
 
 class SimGame {
-public:
+  public:
     struct Options {
         bool image_present = true;
     };
@@ -102,7 +102,7 @@ public:
     const VehicleObjects& objects(rakoda::VehicleRef ref) const;
     VehicleReport report(rakoda::VehicleRef ref) const;
 
-private:
+  private:
     struct Vehicle;
 
     Vehicle& vehicle(rakoda::VehicleRef ref) const;

@@ -34,7 +34,7 @@ struct RoutineEntry {
 const std::vector<RoutineEntry>& routine_entries();
 
 class SimImage {
-public:
+  public:
     SimImage();
 
     std::uint64_t base() const { return block_.address() + page_size(); }
@@ -42,7 +42,7 @@ public:
     // Flips one byte of a routine entry (or of the header, with rva 0).
     void corrupt_byte(std::uint64_t rva, std::size_t offset);
 
-private:
+  private:
     void commit(std::uint64_t rva, std::size_t length);
 
     // One inaccessible page below the image keeps its header page from merging with whatever

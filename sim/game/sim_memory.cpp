@@ -9,13 +9,18 @@
 namespace vornsim {
 namespace {
 
-std::uint64_t page_of(std::uint64_t address) { return address & ~(page_size() - 1); }
+std::uint64_t page_of(std::uint64_t address) {
+    return address & ~(page_size() - 1);
+}
 
 int protection(PageAccess access) {
     switch (access) {
-        case PageAccess::none: return PROT_NONE;
-        case PageAccess::read_only: return PROT_READ;
-        case PageAccess::read_write: return PROT_READ | PROT_WRITE;
+        case PageAccess::none:
+            return PROT_NONE;
+        case PageAccess::read_only:
+            return PROT_READ;
+        case PageAccess::read_write:
+            return PROT_READ | PROT_WRITE;
     }
     return PROT_NONE;
 }
@@ -34,7 +39,9 @@ SimBlock::SimBlock(std::size_t size, bool committed)
     if (base_ == MAP_FAILED) throw std::bad_alloc();
 }
 
-SimBlock::~SimBlock() { munmap(base_, size_); }
+SimBlock::~SimBlock() {
+    munmap(base_, size_);
+}
 
 void SimBlock::commit(std::size_t offset, std::size_t length) {
     const std::uint64_t first = page_of(address() + offset);

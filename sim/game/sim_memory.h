@@ -11,7 +11,7 @@ namespace vornsim {
 enum class PageAccess { none, read_only, read_write };
 
 class SimBlock {
-public:
+  public:
     // Reserves `size` bytes (rounded up to pages); `committed` makes them readable and
     // writable and zero, otherwise they stay inaccessible until commit().
     explicit SimBlock(std::size_t size, bool committed = true);
@@ -30,7 +30,7 @@ public:
     void set_page_access(std::uint64_t address, PageAccess access);
     void unmap_page(std::uint64_t address);
 
-private:
+  private:
     void* base_;
     std::size_t size_;
 };

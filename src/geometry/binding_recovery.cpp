@@ -14,7 +14,9 @@ constexpr const char* kUnknownOverride =
 constexpr float kCarryTolerance = 0.00001f;
 constexpr float kDimensionTolerance = 0.000001f;
 
-bool near(float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; }
+bool near(float a, float b, float tolerance) {
+    return std::fabs(a - b) <= tolerance;
+}
 
 bool basis_near(const Basis& a, const Basis& b) {
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -76,8 +78,7 @@ bool carry_dimension_bind_values(const WheelDimensionRecord& o, WheelDimensionRe
     return native_dimensions_valid(n.bind_native) && auxiliary_dimensions_valid(n.bind_auxiliary);
 }
 
-bool recover_binding(StanceBinding& binding, const VehicleCapture& capture,
-                     std::string& message) {
+bool recover_binding(StanceBinding& binding, const VehicleCapture& capture, std::string& message) {
     if (!same_identity(binding, capture)) {
         message = kReplacedIdentity;
         return false;

@@ -18,7 +18,7 @@ bool read_game_value(std::uint64_t address, T& out) {
 // Adjacent fields of one game object, read with one guarded read where it succeeds. When it
 // fails, every field falls back to its own guarded read, so each failure stays where it was.
 class GameObjectView {
-public:
+  public:
     static constexpr std::size_t kCapacity = 2048;
 
     // Covers the object's bytes [first, end); at most kCapacity of them.
@@ -30,7 +30,7 @@ public:
         return read_bytes(offset, &out, sizeof(T));
     }
 
-private:
+  private:
     std::uint64_t object_;
     std::uint64_t first_;
     std::uint64_t size_;

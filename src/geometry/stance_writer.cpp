@@ -37,9 +37,9 @@ constexpr std::uint8_t kRigRefreshBit = 0x08;
 
 // What phase 1 computed for one wheel; phase 2 only stores it.
 struct WheelPlan {
-    float track_offset = 0.0f;  // S
-    float x = 0.0f;             // H
-    float height_offset = 0.0f; // I
+    float track_offset = 0.0f;   // S
+    float x = 0.0f;              // H
+    float height_offset = 0.0f;  // I
     Basis basis{};
     Basis current_basis{};
     float current_height_offset = 0.0f;
@@ -75,8 +75,7 @@ bool basis_drifted(const Basis& current, const WheelBinding& e) {
 }
 
 bool plan_wheel(std::size_t k, const WheelBinding& e, const StanceWorkingValues& target,
-                const std::optional<LoftraHeights>& loftra, WheelPlan& plan,
-                std::string& message) {
+                const std::optional<LoftraHeights>& loftra, WheelPlan& plan, std::string& message) {
     const bool front = k < 2;
     const double height = target[front ? kFrontHeight : kRearHeight];
     const double camber = target[front ? kFrontCamber : kRearCamber];
@@ -120,8 +119,7 @@ bool plan_wheel(std::size_t k, const WheelBinding& e, const StanceWorkingValues&
         return false;
     }
 
-    if (!pose.read(0, plan.current_basis) ||
-        !basis_within_limits(plan.current_basis) ||
+    if (!pose.read(0, plan.current_basis) || !basis_within_limits(plan.current_basis) ||
         !read_game_value(e.suspension + layout::kSuspensionHeightOffset,
                          plan.current_height_offset)) {
         message = kInvalidBasisHeight;

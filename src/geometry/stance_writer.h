@@ -25,8 +25,7 @@ bool apply_stance(StanceBinding& binding, const StanceSettings& settings, std::s
 
 bool apply_stance_with_target(StanceBinding& binding, const StanceSettings& settings,
                               const std::optional<StanceWorkingValues>& target,
-                              const LoftraHeights& loftra_heights, bool full,
-                              std::string& message);
+                              const LoftraHeights& loftra_heights, bool full, std::string& message);
 
 // Per-tick form: no wheel dimensions, no contact refresh.
 bool apply_stance_continuous(StanceBinding& binding, const StanceSettings& settings,

@@ -54,8 +54,7 @@ bool capture_game_objects(std::uint64_t base, VehicleCapture& c) {
     std::uint64_t holder = 0;
     std::uint32_t id = 0;
     if (!vehicle.read(layout::kVehicleModelHolder, holder) || holder == 0) return false;
-    if (!read_game_value(holder + layout::kModelHolderModel, c.model) || c.model == 0)
-        return false;
+    if (!read_game_value(holder + layout::kModelHolderModel, c.model) || c.model == 0) return false;
     if (!vehicle.read(layout::kVehicleId, id) || id == 0) return false;
     if (!read_plate(base, id, c.plate)) return false;
 
@@ -67,16 +66,20 @@ bool capture_game_objects(std::uint64_t base, VehicleCapture& c) {
     }
     if (c.wheel_count != 4) return true;
     for (std::uint32_t i = 0; i < 4; ++i) {
-        if (!call_game_word2(base, rva::kWheelByComponent, c.wheel_set,
-                             kFirstWheelComponent + i, c.wheels[i].wheel))
+        if (!call_game_word2(base, rva::kWheelByComponent, c.wheel_set, kFirstWheelComponent + i,
+                             c.wheels[i].wheel))
             return false;
     }
     return true;
 }
 
-bool finite_within(float v, float limit) { return std::isfinite(v) && std::fabs(v) <= limit; }
+bool finite_within(float v, float limit) {
+    return std::isfinite(v) && std::fabs(v) <= limit;
+}
 
-void reset(StanceBinding& binding) { binding = StanceBinding{}; }
+void reset(StanceBinding& binding) {
+    binding = StanceBinding{};
+}
 
 }  // namespace
 
@@ -113,8 +116,7 @@ bool bind_wheel(const VehicleCapture& capture, std::size_t index, WheelBinding& 
 
     std::uint64_t owner = 0;
     if (!wheel.read(layout::kWheelOwner, owner) || owner != capture.vehicle) return false;
-    if (!wheel.read(layout::kWheelSuspension, e.suspension) || e.suspension == 0)
-        return false;
+    if (!wheel.read(layout::kWheelSuspension, e.suspension) || e.suspension == 0) return false;
     const GameObjectView suspension(e.suspension, 0, kSuspensionViewEnd);
     std::uint64_t suspension_owner = 0;
     if (!suspension.read(layout::kSuspensionOwner, suspension_owner) ||
@@ -137,8 +139,7 @@ bool bind_wheel(const VehicleCapture& capture, std::size_t index, WheelBinding& 
     std::uint8_t rig_byte = 0;
     if (!wheel.read(layout::kWheelPoseCapacity, capacity) || capacity != kPoseCapacity)
         return false;
-    if (!wheel.read(layout::kWheelPoseCount, count) || count == 0 || count > capacity)
-        return false;
+    if (!wheel.read(layout::kWheelPoseCount, count) || count == 0 || count > capacity) return false;
     if (!wheel.read(layout::kWheelPoseIndex, slot) || slot >= count) return false;
     if (!wheel.read(layout::kWheelRigState, rig_state) || rig_state == 0) return false;
     if (!read_game_value(rig_state + 5, rig_byte) || rig_byte != 0) return false;
@@ -155,8 +156,7 @@ bool bind_wheel(const VehicleCapture& capture, std::size_t index, WheelBinding& 
     e.last_basis = e.bind_basis;
 
     WheelDimensionRecord& d = e.dimensions;
-    if (!wheel.read(layout::kWheelNative, d.bind_native) ||
-        !native_dimensions_valid(d.bind_native))
+    if (!wheel.read(layout::kWheelNative, d.bind_native) || !native_dimensions_valid(d.bind_native))
         return false;
     for (std::size_t j = 0; j < 4; ++j)
         if (!wheel.read(layout::kWheelAuxiliary[j], d.bind_auxiliary[j])) return false;
@@ -230,13 +230,11 @@ bool verify_binding(const StanceBinding& b, std::string& message) {
     for (std::size_t i = 0; i < 4; ++i) {
         const WheelBinding& bound = b.wheels[i];
         WheelBinding w;
-        const bool same = bind_wheel(t, i, w) && w.wheel == bound.wheel &&
-                          w.suspension == bound.suspension && w.strut == bound.strut &&
-                          w.translation_address == bound.translation_address &&
-                          (std::fabs(w.bind_height_offset - bound.last_height_offset) <=
-                               kHeightMatchTolerance ||
-                           std::fabs(w.bind_height_offset - bound.bind_height_offset) <=
-                               kHeightMatchTolerance);
+        const bool same =
+            bind_wheel(t, i, w) && w.wheel == bound.wheel && w.suspension == bound.suspension &&
+            w.strut == bound.strut && w.translation_address == bound.translation_address &&
+            (std::fabs(w.bind_height_offset - bound.last_height_offset) <= kHeightMatchTolerance ||
+             std::fabs(w.bind_height_offset - bound.bind_height_offset) <= kHeightMatchTolerance);
         if (!same) {
             message = kOwnershipChanged;
             return false;

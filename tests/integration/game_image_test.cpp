@@ -1,10 +1,11 @@
+#include "geometry/game_image.h"
+
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstring>
 #include <string>
-#include <sys/mman.h>
 
-#include "geometry/game_image.h"
 #include "geometry/game_memory.h"
 #include "geometry/game_routines.h"
 #include "host/entry_points.h"

@@ -95,8 +95,7 @@ TEST_F(GeometryFaults, UnreadableWheelMemoryRefusesBindingAndVerification) {
          [](vornsim::SimGame& g, std::uint64_t w) {
              g.set_page_access(w + 0x1000, vornsim::PageAccess::none);
          }},
-        {"unmapped page",
-         [](vornsim::SimGame& g, std::uint64_t w) { g.unmap_page(w + 0x1000); }},
+        {"unmapped page", [](vornsim::SimGame& g, std::uint64_t w) { g.unmap_page(w + 0x1000); }},
     };
     for (const Case& c : cases) {
         game.reset();  // a fresh game per case: the injected faults stay behind with the old one

@@ -1,3 +1,5 @@
+#include "geometry/stance_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,7 +7,6 @@
 #include <limits>
 #include <string>
 
-#include "geometry/stance_writer.h"
 #include "platform/memory.h"
 #include "sim/game/sim_image.h"
 #include "support/sim_world.h"
@@ -21,7 +22,7 @@ namespace wf = vornsim::wheel_field;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 class StanceWriter : public SimWorld {
-protected:
+  protected:
     void SetUp() override {
         SimWorld::SetUp();
         ref = bind_new_vehicle(binding);
@@ -115,8 +116,8 @@ TEST_F(StanceWriter, LoftraHeightsAreMeasuredFromTheNativeReference) {
     StanceWorkingValues target;
     target[kFrontHeight] = 10.5;  // between presets the target is not whole
     target[kFrontTrack] = 20.0;
-    ASSERT_TRUE(apply_stance_with_target(binding, StanceSettings{}, target, {20, -5}, false,
-                                         message))
+    ASSERT_TRUE(
+        apply_stance_with_target(binding, StanceSettings{}, target, {20, -5}, false, message))
         << message;
     const vornsim::VehicleReport report = game->report(ref);
     // (Loftra + target) / 1000 + bind offset - reference.
@@ -227,10 +228,10 @@ TEST_F(StanceWriter, EveryRefusalLeavesEveryByteOfTheVehicleAlone) {
         refusal.after_bind(*game, r, settings);
         const std::vector<std::uint8_t> before = vehicle_bytes(r);
         const std::size_t calls = suspension_calls();
-        const bool ok = refusal.with_loftra
-                            ? apply_stance_with_target(fresh, settings, std::nullopt, {10, 10},
-                                                       true, message)
-                            : apply_stance(fresh, settings, message);
+        const bool ok =
+            refusal.with_loftra
+                ? apply_stance_with_target(fresh, settings, std::nullopt, {10, 10}, true, message)
+                : apply_stance(fresh, settings, message);
         EXPECT_FALSE(ok) << refusal.name;
         EXPECT_EQ(message, refusal.message) << refusal.name;
         EXPECT_EQ(vehicle_bytes(r), before) << refusal.name;

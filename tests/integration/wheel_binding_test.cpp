@@ -1,10 +1,11 @@
+#include "geometry/wheel_binding.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
 #include "geometry/stance_writer.h"
-#include "geometry/wheel_binding.h"
 #include "platform/memory.h"
 #include "support/sim_world.h"
 
@@ -31,12 +32,11 @@ TEST_F(Binding, CaptureReadsModelNormalizedPlateAndWheels) {
         EXPECT_EQ(capture.wheels[i].wheel, game->objects(ref).wheels[i]);
         EXPECT_EQ(capture.wheels[i].readable, 1);
     }
-    EXPECT_EQ(peek<float>(capture.wheels[1].wheel + wf::kOwner),
-              [&] {
-                  float f;
-                  std::memcpy(&f, capture.wheels[1].snapshot.data() + wf::kOwner, 4);
-                  return f;
-              }());
+    EXPECT_EQ(peek<float>(capture.wheels[1].wheel + wf::kOwner), [&] {
+        float f;
+        std::memcpy(&f, capture.wheels[1].snapshot.data() + wf::kOwner, 4);
+        return f;
+    }());
 }
 
 TEST_F(Binding, CaptureFailsWithoutAnyGameAccessOrAnUnusablePlate) {

@@ -16,7 +16,7 @@
 namespace rakoda::testing {
 
 class SimWorld : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         game = std::make_unique<vornsim::SimGame>(host);
         plugin_state().host = host.api();

@@ -10,8 +10,8 @@ namespace {
 // Initial-exec: the handler must not be the first to touch a lazily allocated TLS block.
 __attribute__((tls_model("initial-exec"))) thread_local sigjmp_buf* recovery_point = nullptr;
 
-struct sigaction previous_segv{};
-struct sigaction previous_bus{};
+struct sigaction previous_segv {};
+struct sigaction previous_bus {};
 
 void chain(int signal, siginfo_t* info, void* context) {
     const struct sigaction& previous = signal == SIGBUS ? previous_bus : previous_segv;
@@ -24,7 +24,7 @@ void chain(int signal, siginfo_t* info, void* context) {
         return;
     }
     // Default action: put it back and let the faulting instruction run again.
-    struct sigaction fallback{};
+    struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     sigaction(signal, &fallback, nullptr);
@@ -43,7 +43,7 @@ void on_fault(int signal, siginfo_t* info, void* context) {
 // pointing into unmapped code.
 struct Installation {
     Installation() {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_sigaction = &on_fault;
         // NODEFER: the handler leaves by siglongjmp without restoring the mask, so the signal
         // must not stay blocked for the next guarded step.
@@ -57,7 +57,7 @@ struct Installation {
         restore(SIGBUS, previous_bus);
     }
     static void restore(int signal, const struct sigaction& previous) {
-        struct sigaction current{};
+        struct sigaction current {};
         if (sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) != 0 &&
             current.sa_sigaction == &on_fault)
             sigaction(signal, &previous, nullptr);

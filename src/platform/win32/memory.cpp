@@ -1,9 +1,9 @@
+#include "platform/memory.h"
+
 #include <windows.h>
 
 #include <atomic>
 #include <cstring>
-
-#include "platform/memory.h"
 
 namespace rakoda::platform {
 namespace {
@@ -144,7 +144,9 @@ bool read_process_memory(std::uint64_t address, void* buffer, std::size_t size) 
     return ok != 0 && copied == size;
 }
 
-std::uint64_t read_system_calls() { return read_calls.load(std::memory_order_relaxed); }
+std::uint64_t read_system_calls() {
+    return read_calls.load(std::memory_order_relaxed);
+}
 
 bool guarded_store_f32(std::uint64_t address, float value) {
     StoreF32 s{address, value};
