@@ -53,6 +53,7 @@ public:
     HostConfig& config() { return config_; }
 
     void on_native(std::uint64_t hash, NativeHandler handler) { natives_[hash] = std::move(handler); }
+    void off_native(std::uint64_t hash) { natives_.erase(hash); }
     std::size_t native_calls(std::uint64_t hash) const;
     // The most recent native calls, oldest first (at most kRecentFrames).
     std::vector<rakoda::NativeCallFrame> recent_frames() const;

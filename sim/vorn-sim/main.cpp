@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "sim/game/sim_game.h"
 #include "sim/host/game_folder.h"
 #include "sim/host/plugin_library.h"
 #include "sim/host/stand_in_host.h"
@@ -25,6 +26,9 @@ int run(const std::filesystem::path& plugin_file) {
     const std::filesystem::path temp = vornsim::make_temp_directory("vorn-sim");
     vornsim::GameFolder folder(temp, plugin_file, RAKODA_DATA_DIR);
     vornsim::StandInHost host;
+    vornsim::SimGame game(host);
+    const rakoda::VehicleRef car = game.create_vehicle();
+    game.enter_vehicle(car);
     int code = 0;
     {
         vornsim::PluginLibrary plugin(folder.plugin_file());
@@ -42,6 +46,7 @@ int run(const std::filesystem::path& plugin_file) {
         }
     }
     print_log(host);
+    std::printf("%s", vornsim::to_text(game.report(car)).c_str());
     std::filesystem::remove_all(temp);
     if (code != 0) std::fprintf(stderr, "vorn-sim: plugin init returned %d\n", code);
     return code == 0 ? 0 : 1;

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "geometry/game_image.h"
 #include "host/plugin_directory.h"
 #include "host/plugin_state.h"
 #include "host/tick.h"
@@ -55,6 +56,7 @@ void resolve_directories(PluginState& state, const HostApi& api) {
 
 void start_subsystems() {
     try {
+        log_dimension_backend_verdict();
         install_ui_script(plugin_state().plugin_directory);
     } catch (const std::exception& error) {
         log_message(kLogWarning, std::string("Rakoda UI startup: ") + error.what());

@@ -69,11 +69,12 @@ TEST_F(Tick, PendingActionMakesTheNextTickHeavyAndIsDiscardedWithoutAVehicle) {
         std::lock_guard lock(state().action_mutex);
         state().stance_actions.push_back({0, state().generation()});
     }
+    const std::size_t lines = host().log().size();
     host().tick(0.01);
     EXPECT_EQ(heavy_ticks(), 1u);
     EXPECT_TRUE(state().stance_actions.empty());
     EXPECT_EQ(state().status_text, "Ready. F6 opens Rakoda.");
-    EXPECT_TRUE(host().log().size() == 1u);  // only the start-up line
+    EXPECT_EQ(host().log().size(), lines);
 }
 
 TEST_F(Tick, LoftraActionsWaitForATrackedVehicleAndKeepTicksHeavy) {

@@ -1,0 +1,72 @@
+// Cost of re-verifying a binding and of the per-tick continuous application on a bound
+// simulated vehicle, with the number of guarded-read system calls each makes.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "geometry/stance_writer.h"
+#include "geometry/wheel_binding.h"
+#include "platform/memory.h"
+#include "sim/game/sim_game.h"
+#include "sim/host/stand_in_host.h"
+
+namespace {
+
+struct BoundVehicle {
+    vornsim::StandInHost host;
+    vornsim::SimGame game{host};
+    rakoda::StanceBinding binding;
+
+    BoundVehicle() {
+        const rakoda::VehicleRef ref = game.create_vehicle();
+        rakoda::VehicleCapture capture;
+        std::string message;
+        if (!rakoda::capture_vehicle(ref, capture, false) ||
+            !rakoda::bind_vehicle(capture, binding, message))
+            throw std::runtime_error("bind failed: " + message);
+    }
+};
+
+void count_reads(benchmark::State& state, std::uint64_t first_read) {
+    state.counters["reads"] =
+        benchmark::Counter(static_cast<double>(rakoda::platform::read_system_calls() - first_read),
+                           benchmark::Counter::kAvgIterations);
+}
+
+void BM_VerifyBinding(benchmark::State& state) {
+    BoundVehicle v;
+    std::string message;
+    const std::uint64_t reads = rakoda::platform::read_system_calls();
+    for (auto _ : state) {
+        if (!rakoda::verify_binding(v.binding, message)) state.SkipWithError(message.c_str());
+    }
+    count_reads(state, reads);
+}
+BENCHMARK(BM_VerifyBinding);
+
+// state.range(0) == 1: the target height moves every tick, as between presets.
+void BM_ContinuousApplication(benchmark::State& state) {
+    BoundVehicle v;
+    const bool changing = state.range(0) != 0;
+    rakoda::StanceSettings settings;
+    rakoda::StanceWorkingValues target = rakoda::to_working_values(settings);
+    target[rakoda::kFrontTrack] = 30.0;
+    std::string message;
+    rakoda::apply_stance_continuous(v.binding, settings, target, message);
+    const std::uint64_t reads = rakoda::platform::read_system_calls();
+    double step = 0.0;
+    for (auto _ : state) {
+        if (changing) {
+            step = step >= 60.0 ? 0.0 : step + 0.25;
+            target[rakoda::kFrontHeight] = -step;
+            target[rakoda::kRearHeight] = -step;
+        }
+        if (!rakoda::apply_stance_continuous(v.binding, settings, target, message))
+            state.SkipWithError(message.c_str());
+    }
+    count_reads(state, reads);
+}
+BENCHMARK(BM_ContinuousApplication)->Arg(0)->Arg(1)->ArgName("changing");
+
+}  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+// The game executable as it lies in memory: SizeOfImage reserved, committed only where the
+// header, the routine entries and the type words are.
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/game/sim_memory.h"
+
+namespace vornsim {
+
+namespace game_rva {
+inline constexpr std::uint64_t kVehicleFromRef = 0xD35050;
+inline constexpr std::uint64_t kPlateHolderById = 0x4EC8C40;
+inline constexpr std::uint64_t kPlateHolderInner = 0x37D880;
+inline constexpr std::uint64_t kPlateText = 0x12941F0;
+inline constexpr std::uint64_t kWheelSetById = 0x515D910;
+inline constexpr std::uint64_t kWheelByComponent = 0x552ACC0;
+inline constexpr std::uint64_t kSetSuspensionOffset = 0x24F1DD0;
+inline constexpr std::uint64_t kApplySuspensionHeight = 0x53D5CF0;
+inline constexpr std::uint64_t kTireControllerType = 0x6514D80;
+inline constexpr std::uint64_t kRimControllerType = 0x6515190;
+inline constexpr std::uint64_t kCylinderShapeType = 0x667B440;
+}  // namespace game_rva
+
+inline constexpr std::uint32_t kSizeOfImage = 0x0B06D000;
+
+struct RoutineEntry {
+    std::uint64_t rva;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Every routine entry of the build that a plugin may verify.
+const std::vector<RoutineEntry>& routine_entries();
+
+class SimImage {
+  public:
+    SimImage();
+
+    std::uint64_t base() const { return block_.address() + page_size(); }
+
+    // Flips one byte of a routine entry (or of the header, with rva 0).
+    void corrupt_byte(std::uint64_t rva, std::size_t offset);
+
+  private:
+    void commit(std::uint64_t rva, std::size_t length);
+
+    // One inaccessible page below the image keeps its header page from merging with whatever
+    // mapping lies just below it, so the header always starts a region.
+    SimBlock block_;
+};
+
+}  // namespace vornsim

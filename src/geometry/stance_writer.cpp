@@ -1,0 +1,270 @@
+#include "geometry/stance_writer.h"
+
+#include <cmath>
+#include <exception>
+
+#include "geometry/game_image.h"
+#include "geometry/game_routines.h"
+
+namespace rakoda {
+namespace {
+
+constexpr const char* kInvalidTarget = "Invalid continuous stance target";
+constexpr const char* kImageUnavailable = "Supported game image unavailable";
+constexpr const char* kInvalidTranslation = "Invalid wheel translation";
+constexpr const char* kHeightOffsetUnavailable = "Native height offset unavailable";
+constexpr const char* kBasisBeyondLimits = "Physical wheel basis exceeds guarded limits";
+constexpr const char* kInvalidBasisHeight = "Invalid wheel basis/height";
+constexpr const char* kBasisChanged = "Wheel bind basis changed; geometry write refused";
+constexpr const char* kBeyondBounds = "Adjustment exceeds guarded runtime bounds";
+constexpr const char* kPositionReadFailed = "Wheel position read failed";
+constexpr const char* kPositionWriteFailed = "Wheel position write failed";
+constexpr const char* kBasisWriteFailed = "Wheel basis write failed";
+constexpr const char* kRigRefreshFailed = "Wheel rig refresh failed";
+constexpr const char* kSuspensionFailed = "Engine suspension setter failed";
+
+constexpr double kAxleTargetLimit = 200.0;
+constexpr double kCamberTargetLimit = 150.0;
+constexpr double kTrackDivisor = 2000.0;
+constexpr double kHeightDivisor = 1000.0;
+constexpr float kPi = 3.1415927f;
+constexpr float kAtBindXTolerance = 0.000001f;
+constexpr float kBasisDriftTolerance = 0.00001f;
+constexpr float kStoreThreshold = 0.0000001f;
+constexpr float kXBound = 5.0f;
+constexpr float kHeightOffsetBound = 1.0f;
+constexpr std::uint8_t kRigRefreshBit = 0x08;
+
+// What phase 1 computed for one wheel; phase 2 only stores it.
+struct WheelPlan {
+    float track_offset = 0.0f;   // S
+    float x = 0.0f;              // H
+    float height_offset = 0.0f;  // I
+    Basis basis{};
+    Basis current_basis{};
+    float current_height_offset = 0.0f;
+};
+
+bool target_valid(const StanceWorkingValues& target) {
+    for (std::size_t i = 0; i < target.values.size(); ++i) {
+        const double limit =
+            (i == kFrontCamber || i == kRearCamber) ? kCamberTargetLimit : kAxleTargetLimit;
+        if (!std::isfinite(target[i]) || std::fabs(target[i]) > limit) return false;
+    }
+    return true;
+}
+
+Basis rotate_about_y(const Basis& basis, float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    Basis out = basis;
+    for (std::size_t row = 0; row < 3; ++row) {
+        const float x = basis[row * 4], z = basis[row * 4 + 2];
+        out[row * 4] = c * x + s * z;
+        out[row * 4 + 2] = c * z - s * x;
+    }
+    return out;
+}
+
+bool basis_drifted(const Basis& current, const WheelBinding& e) {
+    for (std::size_t i = 0; i < current.size(); ++i) {
+        if (!(std::fabs(current[i] - e.last_basis[i]) <= kBasisDriftTolerance) &&
+            !(std::fabs(current[i] - e.bind_basis[i]) <= kBasisDriftTolerance))
+            return true;
+    }
+    return false;
+}
+
+bool plan_wheel(std::size_t k, const WheelBinding& e, const StanceWorkingValues& target,
+                const std::optional<LoftraHeights>& loftra, WheelPlan& plan, std::string& message) {
+    const bool front = k < 2;
+    const double height = target[front ? kFrontHeight : kRearHeight];
+    const double camber = target[front ? kFrontCamber : kRearCamber];
+    const double track = target[front ? kFrontTrack : kRearTrack];
+    const float sign = e.side_bit != 0 ? -1.0f : 1.0f;
+
+    // The basis lies just before the translation X: one read where it succeeds.
+    const GameObjectView pose(e.translation_address - layout::kBasisSize, 0,
+                              layout::kBasisSize + sizeof(float));
+    float g = 0.0f;
+    if (!pose.read(layout::kBasisSize, g) || !std::isfinite(g)) {
+        message = kInvalidTranslation;
+        return false;
+    }
+    plan.track_offset = static_cast<float>(track / kTrackDivisor) * sign;
+    const float previous =
+        std::fabs(g - e.bind_x) < kAtBindXTolerance ? 0.0f : e.applied_track_offset;
+    plan.x = (plan.track_offset + g) - previous;
+
+    plan.height_offset = static_cast<float>(height / kHeightDivisor) + e.bind_height_offset;
+    if (loftra) {
+        float reference = 0.0f;
+        if (!read_game_value(e.suspension + layout::kSuspensionHeightReference, reference) ||
+            !std::isfinite(reference) || std::fabs(reference) > kHeightOffsetBound) {
+            message = kHeightOffsetUnavailable;
+            return false;
+        }
+        const double axle_loftra = (*loftra)[front ? 0 : 1];
+        plan.height_offset = static_cast<float>((axle_loftra + height) / kHeightDivisor) +
+                             e.bind_height_offset - reference;
+    }
+
+    if (camber == 0.0) {
+        plan.basis = e.bind_basis;
+    } else {
+        const float angle = (static_cast<float>(camber) * sign * kPi) / 1800.0f;
+        plan.basis = rotate_about_y(e.bind_basis, angle);
+    }
+    if (!basis_within_limits(plan.basis)) {
+        message = kBasisBeyondLimits;
+        return false;
+    }
+
+    if (!pose.read(0, plan.current_basis) || !basis_within_limits(plan.current_basis) ||
+        !read_game_value(e.suspension + layout::kSuspensionHeightOffset,
+                         plan.current_height_offset)) {
+        message = kInvalidBasisHeight;
+        return false;
+    }
+    if (basis_drifted(plan.current_basis, e)) {
+        message = kBasisChanged;
+        return false;
+    }
+    if (!std::isfinite(plan.x) || std::fabs(plan.x) > kXBound ||
+        !(std::fabs(plan.height_offset) <= kHeightOffsetBound)) {
+        message = kBeyondBounds;
+        return false;
+    }
+    return true;
+}
+
+bool store_wheel(WheelBinding& e, const WheelPlan& plan, bool continuous, std::string& message) {
+    float current_x = 0.0f;
+    if (!read_game_value(e.translation_address, current_x)) {
+        message = kPositionReadFailed;
+        return false;
+    }
+    bool moved = false;
+    if (std::fabs(current_x - plan.x) > kStoreThreshold) {
+        if (!store_game_f32(e.translation_address, plan.x)) {
+            message = kPositionWriteFailed;
+            return false;
+        }
+        e.applied_track_offset = plan.track_offset;
+        moved = true;
+    }
+    e.last_x = plan.x;
+
+    bool basis_differs = false;
+    for (std::size_t i = 0; i < plan.basis.size(); ++i)
+        if (!(plan.basis[i] == plan.current_basis[i])) basis_differs = true;
+    if (basis_differs) {
+        if (!store_game_basis(e.translation_address - layout::kBasisSize, plan.basis)) {
+            message = kBasisWriteFailed;
+            return false;
+        }
+        e.last_basis = plan.basis;
+    }
+    if (basis_differs || moved) {
+        if (!continuous) e.dimensions.refresh_pending = 1;
+        if (!or_game_byte(e.wheel + layout::kWheelRigRefresh, kRigRefreshBit)) {
+            message = kRigRefreshFailed;
+            return false;
+        }
+    }
+
+    if (std::fabs(plan.current_height_offset - plan.height_offset) > kStoreThreshold) {
+        if (set_engine_suspension(e.wheel, e.suspension, plan.height_offset)) {
+            e.last_height_offset = plan.height_offset;
+        } else {
+            float now = 0.0f;
+            if (read_game_value(e.suspension + layout::kSuspensionHeightOffset, now) &&
+                std::isfinite(now))
+                e.last_height_offset = now;
+            message = kSuspensionFailed;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool write_geometry(StanceBinding& binding, const StanceSettings& settings,
+                    const std::optional<StanceWorkingValues>& given,
+                    const std::optional<LoftraHeights>& loftra, bool continuous,
+                    std::string& message) {
+    check_stance_bounds(settings);
+    const StanceWorkingValues target = given ? *given : to_working_values(settings);
+    if (!target_valid(target)) {
+        message = kInvalidTarget;
+        return false;
+    }
+    if (!find_game_image()) {
+        message = kImageUnavailable;
+        return false;
+    }
+    if (!verify_binding(binding, message)) return false;
+
+    std::array<WheelPlan, 4> plans;
+    for (std::size_t k = 0; k < 4; ++k)
+        if (!plan_wheel(k, binding.wheels[k], target, loftra, plans[k], message)) return false;
+
+    // A full application runs the wheel-dimension backend here, before any pose or height
+    // store, and the wheel contact refresh after phase 2; neither exists in this build yet.
+
+    for (std::size_t k = 0; k < 4; ++k)
+        if (!store_wheel(binding.wheels[k], plans[k], continuous, message)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool write_stance_geometry(StanceBinding& binding, StanceSettings settings,
+                           const std::optional<StanceWorkingValues>& target,
+                           const std::optional<LoftraHeights>& loftra_heights, bool continuous,
+                           std::string& message) {
+    try {
+        return write_geometry(binding, settings, target, loftra_heights, continuous, message);
+    } catch (const std::exception& error) {
+        message = error.what();
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool apply_stance(StanceBinding& binding, const StanceSettings& settings, std::string& message) {
+    return write_stance_geometry(binding, settings, std::nullopt, std::nullopt, false, message);
+}
+
+bool apply_stance_with_target(StanceBinding& binding, const StanceSettings& settings,
+                              const std::optional<StanceWorkingValues>& target,
+                              const LoftraHeights& loftra_heights, bool full,
+                              std::string& message) {
+    return write_stance_geometry(binding, settings, target, loftra_heights, !full, message);
+}
+
+bool apply_stance_continuous(StanceBinding& binding, const StanceSettings& settings,
+                             const std::optional<StanceWorkingValues>& target,
+                             std::string& message) {
+    return write_stance_geometry(binding, settings, target, std::nullopt, true, message);
+}
+
+bool set_engine_suspension(std::uint64_t wheel, std::uint64_t suspension, float height_offset) {
+    const std::optional<std::uint64_t> base = find_game_image();
+    if (!base) return false;
+    if (!call_game_word_real(*base, rva::kSetSuspensionOffset, suspension, height_offset))
+        return false;
+    const GameObjectView fields(suspension, layout::kSuspensionStrut,
+                                layout::kSuspensionHeightReference + sizeof(float));
+    std::uint64_t strut = 0;
+    float strut_base = 0.0f, reference = 0.0f;
+    if (!fields.read(layout::kSuspensionStrut, strut) || strut == 0 ||
+        !read_game_value(strut + layout::kStrutBaseHeight, strut_base) ||
+        !fields.read(layout::kSuspensionHeightReference, reference))
+        return false;
+    const float height = (strut_base + height_offset) + reference;
+    if (!std::isfinite(height)) return false;
+    return call_game_word_real(*base, rva::kApplySuspensionHeight, wheel + layout::kWheelRig,
+                               height);
+}
+
+}  // namespace rakoda

@@ -1,0 +1,38 @@
+#pragma once
+// Turns stance settings into wheel positions, pose bases and suspension height offsets of the
+// bound vehicle. Every value of all four wheels is checked before the first store.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "geometry/wheel_binding.h"
+#include "stance/stance_settings.h"
+
+namespace rakoda {
+
+// Front then rear, millimetres, added to the target heights.
+using LoftraHeights = std::array<std::int32_t, 2>;
+
+bool write_stance_geometry(StanceBinding& binding, StanceSettings settings,
+                           const std::optional<StanceWorkingValues>& target,
+                           const std::optional<LoftraHeights>& loftra_heights, bool continuous,
+                           std::string& message);
+
+// Full application; the target comes from the settings.
+bool apply_stance(StanceBinding& binding, const StanceSettings& settings, std::string& message);
+
+bool apply_stance_with_target(StanceBinding& binding, const StanceSettings& settings,
+                              const std::optional<StanceWorkingValues>& target,
+                              const LoftraHeights& loftra_heights, bool full, std::string& message);
+
+// Per-tick form: no wheel dimensions, no contact refresh.
+bool apply_stance_continuous(StanceBinding& binding, const StanceSettings& settings,
+                             const std::optional<StanceWorkingValues>& target,
+                             std::string& message);
+
+// The game's suspension update: offset setter, then the height routine on the wheel's rig.
+bool set_engine_suspension(std::uint64_t wheel, std::uint64_t suspension, float height_offset);
+
+}  // namespace rakoda

@@ -1,0 +1,81 @@
+#include "platform/posix/fault_guard.h"
+
+#include <atomic>
+#include <csetjmp>
+#include <csignal>
+
+namespace rakoda::platform {
+namespace {
+
+// Initial-exec: the handler must not be the first to touch a lazily allocated TLS block.
+__attribute__((tls_model("initial-exec"))) thread_local sigjmp_buf* recovery_point = nullptr;
+
+struct sigaction previous_segv {};
+struct sigaction previous_bus {};
+
+void chain(int signal, siginfo_t* info, void* context) {
+    const struct sigaction& previous = signal == SIGBUS ? previous_bus : previous_segv;
+    if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
+        previous.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+        previous.sa_handler(signal);
+        return;
+    }
+    // Default action: put it back and let the faulting instruction run again.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+}
+
+void on_fault(int signal, siginfo_t* info, void* context) {
+    sigjmp_buf* point = recovery_point;
+    if (point != nullptr) {
+        recovery_point = nullptr;
+        siglongjmp(*point, 1);
+    }
+    chain(signal, info, context);
+}
+
+// Installed on first use; put back when the library unloads, so that no handler is left
+// pointing into unmapped code.
+struct Installation {
+    Installation() {
+        struct sigaction action {};
+        action.sa_sigaction = &on_fault;
+        // NODEFER: the handler leaves by siglongjmp without restoring the mask, so the signal
+        // must not stay blocked for the next guarded step.
+        action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGSEGV, &action, &previous_segv);
+        sigaction(SIGBUS, &action, &previous_bus);
+    }
+    ~Installation() {
+        restore(SIGSEGV, previous_segv);
+        restore(SIGBUS, previous_bus);
+    }
+    static void restore(int signal, const struct sigaction& previous) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) != 0 &&
+            current.sa_sigaction == &on_fault)
+            sigaction(signal, &previous, nullptr);
+    }
+};
+
+}  // namespace
+
+bool run_fault_guarded(void (*step)(void* context), void* context) {
+    static const Installation installation;
+    sigjmp_buf point;
+    if (sigsetjmp(point, 0) != 0) return false;
+    recovery_point = &point;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    step(context);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    recovery_point = nullptr;
+    return true;
+}
+
+}  // namespace rakoda::platform

@@ -1,0 +1,164 @@
+#include "geometry/game_image.h"
+
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cstring>
+#include <string>
+
+#include "geometry/game_memory.h"
+#include "geometry/game_routines.h"
+#include "host/entry_points.h"
+#include "platform/memory.h"
+#include "sim/game/sim_game.h"
+#include "sim/os/short_reads.h"
+#include "support/sim_world.h"
+
+namespace rakoda {
+namespace {
+
+using testing::SimWorld;
+
+const std::string kVerdictPrefix = "Rakoda native Mod Shop dimension backend: ";
+
+TEST(GameMemory, LowAddressesFailWithoutASystemCall) {
+    std::uint8_t buffer[8];
+    const std::uint64_t before = platform::read_system_calls();
+    for (std::uint64_t address : {std::uint64_t{0}, std::uint64_t{0x1000}, std::uint64_t{0xFFFF}})
+        EXPECT_FALSE(read_game_memory(address, buffer, sizeof(buffer)));
+    EXPECT_EQ(platform::read_system_calls(), before);
+}
+
+TEST(GameMemory, ReadsOnlySucceedForTheFullCount) {
+    vornsim::SimBlock block(2 * vornsim::page_size());
+    const std::uint64_t second_page = block.address() + vornsim::page_size();
+    vornsim::poke<std::uint32_t>(second_page - 4, 0xA1B2C3D4u);
+    std::uint32_t value = 0;
+    EXPECT_TRUE(read_game_value(second_page - 4, value));
+    EXPECT_EQ(value, 0xA1B2C3D4u);
+
+    block.set_page_access(second_page, vornsim::PageAccess::none);
+    std::uint64_t straddling = 0;
+    EXPECT_FALSE(read_game_value(second_page - 4, straddling));  // half of it is readable
+    EXPECT_FALSE(read_game_value(second_page, value));
+
+    vornsim::os::mark_short_read(block.address() + 16);
+    std::uint8_t buffer[32];
+    EXPECT_FALSE(read_game_memory(block.address(), buffer, sizeof(buffer)));
+    EXPECT_TRUE(read_game_memory(block.address(), buffer, 16));
+    vornsim::os::clear_short_reads();
+    EXPECT_TRUE(read_game_memory(block.address(), buffer, sizeof(buffer)));
+}
+
+TEST(FaultGuard, AFaultingStoreIsFalseAndTheProcessGoesOn) {
+    vornsim::SimBlock block(vornsim::page_size());
+    EXPECT_TRUE(store_game_f32(block.address(), 1.5f));
+    EXPECT_EQ(vornsim::peek<float>(block.address()), 1.5f);
+    block.set_page_access(block.address(), vornsim::PageAccess::read_only);
+    for (int round = 0; round < 3; ++round) {  // the guard must hold for every later fault too
+        EXPECT_FALSE(store_game_f32(block.address(), 2.5f));
+        EXPECT_FALSE(store_game_basis(block.address() + 64, Basis{}));
+        EXPECT_FALSE(or_game_byte(block.address() + 8, 0x08));
+    }
+    EXPECT_EQ(vornsim::peek<float>(block.address()), 1.5f);
+}
+
+TEST(FaultGuardDeathTest, AFaultOutsideAGuardedStepStillEndsTheProcess) {
+    vornsim::SimBlock block(vornsim::page_size(), false);
+    EXPECT_FALSE(store_game_f32(block.address(), 1.0f));  // the guard's handler is installed
+    EXPECT_DEATH(*reinterpret_cast<volatile int*>(block.address()) = 1, "");
+}
+
+TEST(FaultGuard, CallingAnAddressNobodyHandlesFaults) {
+    vornsim::SimBlock block(vornsim::page_size());
+    std::uint64_t result = 7;
+    EXPECT_FALSE(call_game_word(block.address(), 0x10, 0, result));
+    EXPECT_EQ(result, 0u);
+}
+
+TEST(ImageCandidates, OnlyCommittedAccessibleAllocationStartsCount) {
+    using platform::MemoryRegion;
+    struct Case {
+        const char* name;
+        MemoryRegion region;
+        bool candidate;
+    };
+    const Case cases[] = {
+        {"committed start", {0x140000000, 0x140000000, 0x1000, 0x1000, 0x02}, true},
+        {"inside its allocation", {0x140001000, 0x140000000, 0x1000, 0x1000, 0x02}, false},
+        {"guard page", {0x140000000, 0x140000000, 0x1000, 0x1000, 0x102}, false},
+        {"no access", {0x140000000, 0x140000000, 0x1000, 0x1000, 0x01}, false},
+        {"reserved", {0x140000000, 0x140000000, 0x1000, 0x2000, 0x00}, false},
+        {"free", {0x140000000, 0, 0x1000, 0x10000, 0x01}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_image_candidate(c.region), c.candidate) << c.name;
+}
+
+TEST(ImageScan, FindsTheSimulatedImageAndCachesIt) {
+    vornsim::StandInHost host;
+    vornsim::SimGame game(host);
+    EXPECT_EQ(scan_game_image(), game.image().base());
+    EXPECT_EQ(find_game_image(), game.image().base());
+
+    // With a cached base only the header is checked again.
+    game.image().corrupt_byte(vornsim::game_rva::kPlateText, 3);
+    EXPECT_EQ(find_game_image(), game.image().base());
+    EXPECT_EQ(scan_game_image(), std::nullopt);
+    game.image().corrupt_byte(0, 0);  // MZ gone
+    EXPECT_EQ(find_game_image(), std::nullopt);
+}
+
+TEST(ImageScan, OneDifferingEntryByteRejectsTheImage) {
+    for (const vornsim::RoutineEntry& entry : vornsim::routine_entries()) {
+        vornsim::SimImage image;
+        ASSERT_EQ(scan_game_image(), image.base());
+        const std::size_t offset = (entry.rva / 16) % entry.bytes.size();
+        image.corrupt_byte(entry.rva, offset);
+        EXPECT_EQ(scan_game_image(), std::nullopt) << std::hex << entry.rva << "+" << offset;
+    }
+}
+
+TEST(ImageScan, AMismatchingImageIsPassedOverForAHigherOne) {
+    vornsim::SimImage first, second;
+    vornsim::SimImage& lower = first.base() < second.base() ? first : second;
+    vornsim::SimImage& higher = first.base() < second.base() ? second : first;
+    lower.corrupt_byte(0x5ED160, 11);  // a wheel-dimension entry
+    EXPECT_EQ(scan_game_image(), higher.base());
+    std::string message;
+    EXPECT_FALSE(verify_dimension_entries(lower.base(), message));
+    EXPECT_EQ(message, "Native wheel dimension entry guard mismatch");
+}
+
+TEST(ImageScan, AnInaccessibleHeaderIsNeverTaken) {
+    vornsim::SimImage image;
+    ASSERT_EQ(mprotect(reinterpret_cast<void*>(image.base()), vornsim::page_size(), PROT_NONE), 0);
+    EXPECT_EQ(scan_game_image(), std::nullopt);
+    ASSERT_EQ(mprotect(reinterpret_cast<void*>(image.base()), vornsim::page_size(),
+                       PROT_READ | PROT_WRITE),
+              0);
+    EXPECT_EQ(scan_game_image(), image.base());
+}
+
+struct StartupCase {
+    bool image_present;
+    std::int32_t level;
+    const char* verdict;
+};
+
+TEST(StartupVerdict, LogsTheDimensionBackendVerdict) {
+    const StartupCase cases[] = {
+        {true, kLogInfo, "verified; no animation hook"},
+        {false, kLogWarning, "Supported game image unavailable"},
+    };
+    for (const StartupCase& c : cases) {
+        vornsim::StandInHost host;
+        vornsim::SimGame game(host, vornsim::SimGame::Options{c.image_present});
+        PluginInfo info{};
+        ASSERT_EQ(vorn_plugin_init(host.api(), &info), 0);
+        vorn_plugin_shutdown(host.api());
+        EXPECT_EQ(host.count(c.level, kVerdictPrefix + c.verdict), 1u) << c.verdict;
+    }
+}
+
+}  // namespace
+}  // namespace rakoda

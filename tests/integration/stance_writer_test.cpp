@@ -1,0 +1,243 @@
+#include "geometry/stance_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "platform/memory.h"
+#include "sim/game/sim_image.h"
+#include "support/sim_world.h"
+
+namespace rakoda {
+namespace {
+
+using testing::SimWorld;
+using vornsim::peek;
+using vornsim::poke;
+namespace wf = vornsim::wheel_field;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+class StanceWriter : public SimWorld {
+  protected:
+    void SetUp() override {
+        SimWorld::SetUp();
+        ref = bind_new_vehicle(binding);
+        bind_report = game->report(ref);
+    }
+
+    std::uint8_t rig_refresh(std::size_t wheel) const {
+        return peek<std::uint8_t>(game->objects(ref).wheels[wheel] + wf::kRigRefresh) & 0x08;
+    }
+    // Calls of the two suspension routines.
+    std::size_t suspension_calls() const {
+        return game->routine_calls(vornsim::game_rva::kSetSuspensionOffset) +
+               game->routine_calls(vornsim::game_rva::kApplySuspensionHeight);
+    }
+
+    StanceBinding binding;
+    VehicleRef ref;
+    vornsim::VehicleReport bind_report;
+    std::string message;
+};
+
+TEST_F(StanceWriter, AllZeroOnAFreshBindingStoresNothing) {
+    const std::vector<std::uint8_t> before = vehicle_bytes(ref);
+    ASSERT_TRUE(apply_stance(binding, StanceSettings{}, message)) << message;
+    EXPECT_EQ(vehicle_bytes(ref), before);
+    ASSERT_TRUE(apply_stance_continuous(binding, StanceSettings{}, std::nullopt, message));
+    EXPECT_EQ(vehicle_bytes(ref), before);
+    EXPECT_EQ(suspension_calls(), 0u);
+}
+
+TEST_F(StanceWriter, CamberTurnsEachSideOutwardByItsSign) {
+    StanceSettings settings;
+    settings.front_camber_tenths = 10;
+    settings.rear_camber_tenths = -25;
+    ASSERT_TRUE(apply_stance(binding, settings, message)) << message;
+    const vornsim::VehicleReport report = game->report(ref);
+    EXPECT_NEAR(report.wheels[0].camber_deg, -1.0, 1e-4);
+    EXPECT_NEAR(report.wheels[1].camber_deg, 1.0, 1e-4);
+    EXPECT_NEAR(report.wheels[2].camber_deg, 2.5, 1e-4);
+    EXPECT_NEAR(report.wheels[3].camber_deg, -2.5, 1e-4);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(report.wheels[i].x_m, bind_report.wheels[i].x_m);
+        EXPECT_EQ(rig_refresh(i), 0x08) << i;
+        EXPECT_EQ(binding.wheels[i].dimensions.refresh_pending, 1) << i;
+    }
+    ASSERT_TRUE(apply_stance(binding, StanceSettings{}, message)) << message;
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(binding.wheels[i].last_basis, binding.wheels[i].bind_basis);
+    EXPECT_NEAR(game->report(ref).wheels[0].camber_deg, 0.0, 1e-6);
+}
+
+TEST_F(StanceWriter, TrackWidthIsSharedHalfPerSideAndNotAppliedTwice) {
+    StanceSettings settings;
+    settings.front_track_width_mm = 100;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(apply_stance(binding, settings, message)) << message;
+        const vornsim::VehicleReport report = game->report(ref);
+        EXPECT_FLOAT_EQ(report.wheels[0].x_m, bind_report.wheels[0].x_m - 0.05f) << round;
+        EXPECT_FLOAT_EQ(report.wheels[1].x_m, bind_report.wheels[1].x_m + 0.05f) << round;
+        EXPECT_EQ(report.wheels[2].x_m, bind_report.wheels[2].x_m) << round;
+    }
+    settings.front_track_width_mm = 0;
+    ASSERT_TRUE(apply_stance(binding, settings, message)) << message;
+    const vornsim::VehicleReport report = game->report(ref);
+    EXPECT_EQ(report.wheels[0].x_m, bind_report.wheels[0].x_m);
+    EXPECT_EQ(report.wheels[1].x_m, bind_report.wheels[1].x_m);
+}
+
+TEST_F(StanceWriter, HeightAloneGoesThroughTheSuspensionSetter) {
+    StanceSettings settings;
+    settings.rear_height_mm = -45;
+    ASSERT_TRUE(apply_stance(binding, settings, message)) << message;
+    const vornsim::VehicleReport report = game->report(ref);
+    const vornsim::VehicleObjects& o = game->objects(ref);
+    EXPECT_EQ(game->routine_calls(vornsim::game_rva::kSetSuspensionOffset), 2u);
+    EXPECT_EQ(game->routine_calls(vornsim::game_rva::kApplySuspensionHeight), 2u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(rig_refresh(i), 0) << i;
+        EXPECT_EQ(report.wheels[i].x_m, bind_report.wheels[i].x_m);
+    }
+    EXPECT_EQ(report.wheels[0].height_offset_m, 0.0f);
+    EXPECT_FLOAT_EQ(report.wheels[2].height_offset_m, -0.045f);
+    EXPECT_FLOAT_EQ(report.wheels[3].height_offset_m, -0.045f);
+    EXPECT_FLOAT_EQ(binding.wheels[3].last_height_offset, -0.045f);
+    // The height routine got strut base + offset + reference on the wheel's rig.
+    EXPECT_FLOAT_EQ(peek<float>(o.wheels[2] + wf::kRig), (0.33f + -0.045f) + 0.02f);
+    EXPECT_FLOAT_EQ(peek<float>(o.wheels[0] + wf::kRig), 0.33f + 0.015f);
+}
+
+TEST_F(StanceWriter, LoftraHeightsAreMeasuredFromTheNativeReference) {
+    StanceWorkingValues target;
+    target[kFrontHeight] = 10.5;  // between presets the target is not whole
+    target[kFrontTrack] = 20.0;
+    ASSERT_TRUE(
+        apply_stance_with_target(binding, StanceSettings{}, target, {20, -5}, false, message))
+        << message;
+    const vornsim::VehicleReport report = game->report(ref);
+    // (Loftra + target) / 1000 + bind offset - reference.
+    EXPECT_FLOAT_EQ(report.wheels[0].height_offset_m, 0.0305f - 0.015f);
+    EXPECT_FLOAT_EQ(report.wheels[3].height_offset_m, -0.005f - 0.02f);
+    EXPECT_FLOAT_EQ(report.wheels[1].x_m, bind_report.wheels[1].x_m + 0.01f);
+    for (std::size_t i = 0; i < 4; ++i)  // a continuous application leaves no refresh pending
+        EXPECT_EQ(binding.wheels[i].dimensions.refresh_pending, 0) << i;
+    EXPECT_EQ(rig_refresh(0), 0x08);
+}
+
+TEST_F(StanceWriter, TargetEdgesAreAcceptedAndBeyondThemNothingIsRead) {
+    struct Case {
+        StanceWorkingValues target;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{{200.0, 150.0, 0.0, -200.0, -150.0, 0.0}}, true},
+        {{{0.0, 0.0, 200.0, 0.0, 0.0, -200.0}}, true},
+        {{{200.5, 0.0, 0.0, 0.0, 0.0, 0.0}}, false},
+        {{{0.0, 150.5, 0.0, 0.0, 0.0, 0.0}}, false},
+        {{{0.0, 0.0, 0.0, 0.0, 0.0, kNaN}}, false},
+        {{{0.0, 0.0, 0.0, std::numeric_limits<double>::infinity(), 0.0, 0.0}}, false},
+    };
+    for (const Case& c : cases) {
+        const std::uint64_t reads = platform::read_system_calls();
+        const bool ok = apply_stance_continuous(binding, StanceSettings{}, c.target, message);
+        EXPECT_EQ(ok, c.accepted) << message;
+        if (!c.accepted) {
+            EXPECT_EQ(message, "Invalid continuous stance target");
+            EXPECT_EQ(platform::read_system_calls(), reads);
+        }
+    }
+}
+
+TEST_F(StanceWriter, OutOfBoundsSettingsCarryTheirValidationMessage) {
+    StanceSettings settings;
+    settings.front_camber_tenths = 151;
+    EXPECT_FALSE(apply_stance(binding, settings, message));
+    EXPECT_EQ(message, "Profile camber outside -15..15 degrees");
+}
+
+// A state of the game, set up behind the plugin's back, that phase 1 must refuse.
+struct Refusal {
+    const char* name;
+    std::function<void(const vornsim::VehicleObjects&)> before_bind;
+    std::function<void(vornsim::SimGame&, VehicleRef, StanceSettings&)> after_bind;
+    bool with_loftra;
+    const char* message;
+};
+
+std::uint64_t translation_of(std::uint64_t wheel) {
+    return wheel + wf::kPoseTranslation +
+           wf::kPoseStride * peek<std::uint32_t>(wheel + wf::kPoseIndex);
+}
+
+TEST_F(StanceWriter, EveryRefusalLeavesEveryByteOfTheVehicleAlone) {
+    const auto nothing_before = [](const vornsim::VehicleObjects&) {};
+    const Refusal refusals[] = {
+        {"settings out of bounds", nothing_before,
+         [](vornsim::SimGame&, VehicleRef, StanceSettings& s) { s.rear_height_mm = 201; }, false,
+         "Profile axle adjustment outside -200..200 mm"},
+        {"lowered mode", nothing_before,
+         [](vornsim::SimGame& g, VehicleRef r, StanceSettings& s) {
+             g.set_lowered_suspension(r, true);
+             s.front_height_mm = 10;
+         },
+         false, "Native lowered-suspension mode active; Rakoda yields"},
+        {"basis moved by the game", nothing_before,
+         [](vornsim::SimGame& g, VehicleRef r, StanceSettings& s) {
+             g.turn_wheel_basis(r, 3, 0.5f);
+             s.front_camber_tenths = 20;
+         },
+         false, "Wheel bind basis changed; geometry write refused"},
+        {"NaN translation, caught by re-verification", nothing_before,
+         [](vornsim::SimGame& g, VehicleRef r, StanceSettings& s) {
+             poke<float>(translation_of(g.objects(r).wheels[2]), NAN);
+             s.front_height_mm = 10;
+         },
+         false, "Wheel ownership, rig or suspension changed; geometry operation refused"},
+        {"X beyond 5 m, found on the last wheel",
+         [](const vornsim::VehicleObjects& o) { poke<float>(translation_of(o.wheels[3]), 4.95f); },
+         [](vornsim::SimGame&, VehicleRef, StanceSettings& s) {
+             s.rear_track_width_mm = 200;
+             s.front_camber_tenths = 30;
+         },
+         false, "Adjustment exceeds guarded runtime bounds"},
+        {"height offset beyond 1 m",
+         [](const vornsim::VehicleObjects& o) { poke<float>(o.suspensions[1] + 0x48, 0.9f); },
+         [](vornsim::SimGame&, VehicleRef, StanceSettings& s) {
+             s.rear_camber_tenths = 10;
+             s.front_height_mm = 150;
+         },
+         false, "Adjustment exceeds guarded runtime bounds"},
+        {"height reference beyond 1 m",
+         [](const vornsim::VehicleObjects& o) { poke<float>(o.suspensions[2] + 0x4C, 1.5f); },
+         [](vornsim::SimGame&, VehicleRef, StanceSettings& s) { s.front_track_width_mm = 50; },
+         true, "Native height offset unavailable"},
+    };
+    for (const Refusal& refusal : refusals) {
+        const VehicleRef r = game->create_vehicle();
+        refusal.before_bind(game->objects(r));
+        VehicleCapture capture;
+        StanceBinding fresh;
+        ASSERT_TRUE(capture_vehicle(r, capture, false)) << refusal.name;
+        ASSERT_TRUE(bind_vehicle(capture, fresh, message)) << refusal.name << ": " << message;
+        StanceSettings settings;
+        refusal.after_bind(*game, r, settings);
+        const std::vector<std::uint8_t> before = vehicle_bytes(r);
+        const std::size_t calls = suspension_calls();
+        const bool ok =
+            refusal.with_loftra
+                ? apply_stance_with_target(fresh, settings, std::nullopt, {10, 10}, true, message)
+                : apply_stance(fresh, settings, message);
+        EXPECT_FALSE(ok) << refusal.name;
+        EXPECT_EQ(message, refusal.message) << refusal.name;
+        EXPECT_EQ(vehicle_bytes(r), before) << refusal.name;
+        EXPECT_EQ(suspension_calls(), calls) << refusal.name;
+    }
+}
+
+}  // namespace
+}  // namespace rakoda

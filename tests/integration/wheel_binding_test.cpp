@@ -1,0 +1,295 @@
+#include "geometry/wheel_binding.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "geometry/stance_writer.h"
+#include "platform/memory.h"
+#include "support/sim_world.h"
+
+namespace rakoda {
+namespace {
+
+using testing::SimWorld;
+using vornsim::peek;
+using vornsim::poke;
+namespace wf = vornsim::wheel_field;
+
+class Binding : public SimWorld {};
+
+TEST_F(Binding, CaptureReadsModelNormalizedPlateAndWheels) {
+    const VehicleRef ref = game->create_vehicle({0xABCDEF01u, " rak 42 ", 4});
+    VehicleCapture capture;
+    ASSERT_TRUE(capture_vehicle(ref, capture, true));
+    EXPECT_EQ(capture.model, 0xABCDEF01u);
+    EXPECT_EQ(capture.plate, "RAK 42");
+    EXPECT_EQ(capture.wheel_count, 4u);
+    EXPECT_EQ(capture.vehicle, game->objects(ref).vehicle);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(capture.wheels[i].component_index, 30 + i);
+        EXPECT_EQ(capture.wheels[i].wheel, game->objects(ref).wheels[i]);
+        EXPECT_EQ(capture.wheels[i].readable, 1);
+    }
+    EXPECT_EQ(peek<float>(capture.wheels[1].wheel + wf::kOwner), [&] {
+        float f;
+        std::memcpy(&f, capture.wheels[1].snapshot.data() + wf::kOwner, 4);
+        return f;
+    }());
+}
+
+TEST_F(Binding, CaptureFailsWithoutAnyGameAccessOrAnUnusablePlate) {
+    VehicleCapture capture;
+    const std::uint64_t before = platform::read_system_calls();
+    EXPECT_FALSE(capture_vehicle(VehicleRef{}, capture, false));
+    EXPECT_EQ(platform::read_system_calls(), before);
+
+    EXPECT_FALSE(capture_vehicle(VehicleRef{0x1234, 0x5678}, capture, false));  // no such vehicle
+    const VehicleRef unplated = game->create_vehicle({0x77, "   ", 4});
+    EXPECT_FALSE(capture_vehicle(unplated, capture, false));
+    EXPECT_EQ(capture.vehicle, 0u);
+}
+
+TEST_F(Binding, BindsFourWheelsWithTheirBindTimeValues) {
+    StanceBinding binding;
+    const VehicleRef ref = bind_new_vehicle(binding);
+    ASSERT_EQ(binding.bound, 1);
+    const vornsim::VehicleObjects& o = game->objects(ref);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const WheelBinding& e = binding.wheels[i];
+        EXPECT_EQ(e.suspension, o.suspensions[i]);
+        EXPECT_EQ(e.strut, o.struts[i]);
+        EXPECT_EQ(e.side_bit, i % 2 == 0 ? 1 : 0);
+        EXPECT_EQ(e.bind_x, game->report(ref).wheels[i].x_m);
+        EXPECT_EQ(e.last_x, e.bind_x);
+        EXPECT_EQ(e.last_basis, e.bind_basis);
+        EXPECT_EQ(e.applied_track_offset, 0.0f);
+        EXPECT_EQ(e.dimensions.bind_native[0], 0.33f);
+    }
+    std::string message;
+    EXPECT_TRUE(verify_binding(binding, message)) << message;
+}
+
+TEST_F(Binding, VehiclesWithoutFourWheelsAreCapturedButNotBound) {
+    for (std::uint32_t wheels : {3u, 6u}) {
+        const VehicleRef ref = game->create_vehicle({0x99, "TRIKE", wheels});
+        VehicleCapture capture;
+        ASSERT_TRUE(capture_vehicle(ref, capture, false));
+        EXPECT_EQ(capture.wheel_count, wheels);
+        EXPECT_EQ(capture.plate, "TRIKE");
+        EXPECT_EQ(capture.wheels[0].wheel, 0u);
+        StanceBinding binding;
+        std::string message;
+        EXPECT_FALSE(bind_vehicle(capture, binding, message));
+        EXPECT_EQ(message, "No supported four-wheel vehicle");
+        EXPECT_EQ(binding.bound, 0);
+    }
+}
+
+// One field of a freshly created vehicle is broken before the bind.
+struct BindFault {
+    const char* name;
+    void (*apply)(const vornsim::VehicleObjects&);
+    const char* message;
+};
+
+TEST_F(Binding, RefusesWheelsThatDoNotBelongOrDoNotMakeSense) {
+    const BindFault faults[] = {
+        {"shared suspension",
+         [](const vornsim::VehicleObjects& o) {
+             poke<std::uint64_t>(o.wheels[3] + wf::kSuspension, o.suspensions[1]);
+         },
+         "Suspension runtime is shared between wheels"},
+        {"side bit set on wheel 1",
+         [](const vornsim::VehicleObjects& o) { poke<std::uint32_t>(o.wheels[1] + wf::kFlags, 2); },
+         "Wheel binding could not be verified"},
+        {"side bit clear on wheel 0",
+         [](const vornsim::VehicleObjects& o) { poke<std::uint32_t>(o.wheels[0] + wf::kFlags, 0); },
+         "Wheel binding could not be verified"},
+        {"wheel of another vehicle",
+         [](const vornsim::VehicleObjects& o) {
+             poke<std::uint64_t>(o.wheels[2] + wf::kOwner, o.vehicle + 0x10);
+         },
+         "Wheel binding could not be verified"},
+        {"pose capacity",
+         [](const vornsim::VehicleObjects& o) {
+             poke<std::uint32_t>(o.wheels[0] + wf::kPoseCapacity, 8);
+         },
+         "Wheel binding could not be verified"},
+        {"pose index beyond slots in use",
+         [](const vornsim::VehicleObjects& o) {
+             poke<std::uint32_t>(o.wheels[0] + wf::kPoseIndex, 3);
+         },
+         "Wheel binding could not be verified"},
+        {"rig state busy",
+         [](const vornsim::VehicleObjects& o) {
+             poke<std::uint8_t>(peek<std::uint64_t>(o.wheels[1] + wf::kRigState) + 5, 1);
+         },
+         "Wheel binding could not be verified"},
+        {"NaN height offset",
+         [](const vornsim::VehicleObjects& o) { poke<float>(o.suspensions[2] + 0x48, NAN); },
+         "Wheel binding could not be verified"},
+        {"height offset beyond 1 m",
+         [](const vornsim::VehicleObjects& o) { poke<float>(o.suspensions[2] + 0x48, 1.5f); },
+         "Wheel binding could not be verified"},
+        {"degenerate basis",
+         [](const vornsim::VehicleObjects& o) {
+             const std::uint64_t slot = peek<std::uint32_t>(o.wheels[3] + wf::kPoseIndex);
+             poke<float>(o.wheels[3] + wf::kPoseBasis + wf::kPoseStride * slot, 0.1f);
+         },
+         "Wheel binding could not be verified"},
+        {"rim larger than the tire",
+         [](const vornsim::VehicleObjects& o) {
+             poke<float>(o.wheels[0] + wf::kNativeDimensions + 4, 0.4f);
+         },
+         "Wheel binding could not be verified"},
+    };
+    for (const BindFault& f : faults) {
+        const VehicleRef ref = game->create_vehicle();
+        f.apply(game->objects(ref));
+        VehicleCapture capture;
+        ASSERT_TRUE(capture_vehicle(ref, capture, false)) << f.name;
+        StanceBinding binding;
+        std::string message;
+        EXPECT_FALSE(bind_vehicle(capture, binding, message)) << f.name;
+        EXPECT_EQ(message, f.message) << f.name;
+        EXPECT_EQ(binding.bound, 0) << f.name;
+        EXPECT_EQ(binding.capture.vehicle, 0u) << f.name;
+    }
+}
+
+TEST_F(Binding, VerifyAcceptsTheBindOrLastHeightOnly) {
+    StanceBinding binding;
+    const VehicleRef ref = bind_new_vehicle(binding);
+    std::string message;
+    StanceSettings lowered;
+    lowered.front_height_mm = -30;
+    ASSERT_TRUE(apply_stance(binding, lowered, message)) << message;
+    EXPECT_TRUE(verify_binding(binding, message)) << message;
+
+    const std::uint64_t offset = game->objects(ref).suspensions[0] + 0x48;
+    poke<float>(offset, 0.0f);  // the game went back to the bind value
+    EXPECT_TRUE(verify_binding(binding, message)) << message;
+    poke<float>(offset, -0.015f);  // a third value
+    EXPECT_FALSE(verify_binding(binding, message));
+    EXPECT_EQ(message, "Wheel ownership, rig or suspension changed; geometry operation refused");
+}
+
+TEST_F(Binding, LoweredSuspensionModeYieldsUntilCleared) {
+    StanceBinding binding;
+    const VehicleRef ref = bind_new_vehicle(binding);
+    game->set_lowered_suspension(ref, true);
+    std::string message;
+    EXPECT_FALSE(verify_binding(binding, message));
+    EXPECT_EQ(message, "Native lowered-suspension mode active; Rakoda yields");
+    StanceSettings settings;
+    settings.rear_track_width_mm = 20;
+    EXPECT_FALSE(apply_stance(binding, settings, message));
+    EXPECT_EQ(message, "Native lowered-suspension mode active; Rakoda yields");
+    game->set_lowered_suspension(ref, false);
+    EXPECT_TRUE(apply_stance(binding, settings, message)) << message;
+}
+
+TEST_F(Binding, VerifyNoticesAVehicleThatIsGoneOrReplaced) {
+    StanceBinding binding;
+    const VehicleRef ref = bind_new_vehicle(binding);
+    std::string message;
+    game->reuse_reference(ref, {0x1E2D3C4Bu, "OTHER 1", 4});
+    EXPECT_FALSE(verify_binding(binding, message));
+    EXPECT_EQ(message, "Vehicle lifetime changed; geometry operation refused");
+    game->delete_vehicle(ref);
+    EXPECT_FALSE(verify_binding(binding, message));
+    EXPECT_EQ(message, "Vehicle lifetime changed; geometry operation refused");
+    EXPECT_FALSE(verify_binding(StanceBinding{}, message));
+    EXPECT_EQ(message, "Vehicle lifetime changed; geometry operation refused");
+}
+
+TEST_F(Binding, RebuiltWheelsRecoverWithTheirBindTimeValues) {
+    StanceBinding binding;
+    const VehicleRef ref = bind_new_vehicle(binding);
+    const StanceBinding at_bind = binding;
+    StanceSettings settings;
+    settings.front_track_width_mm = 100;
+    settings.rear_camber_tenths = -20;
+    settings.front_height_mm = 40;
+    std::string message;
+    ASSERT_TRUE(apply_stance(binding, settings, message)) << message;
+
+    game->rebuild_wheels(ref);
+    EXPECT_FALSE(apply_stance(binding, settings, message));
+    EXPECT_EQ(message, "Wheel ownership, rig or suspension changed; geometry operation refused");
+
+    VehicleCapture capture;
+    ASSERT_TRUE(capture_vehicle(ref, capture, false));
+    ASSERT_TRUE(recover_binding(binding, capture, message)) << message;
+    for (std::size_t i = 0; i < 4; ++i) {
+        const WheelBinding& e = binding.wheels[i];
+        EXPECT_EQ(e.wheel, game->objects(ref).wheels[i]);
+        EXPECT_EQ(e.bind_x, at_bind.wheels[i].bind_x) << i;
+        EXPECT_EQ(e.bind_basis, at_bind.wheels[i].bind_basis) << i;
+        EXPECT_EQ(e.bind_height_offset, at_bind.wheels[i].bind_height_offset) << i;
+    }
+    EXPECT_FLOAT_EQ(binding.wheels[0].applied_track_offset, -0.05f);
+
+    // Back to zero returns to the values of the first bind, not of the rebuilt wheels.
+    ASSERT_TRUE(apply_stance(binding, StanceSettings{}, message)) << message;
+    const vornsim::VehicleReport report = game->report(ref);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(report.wheels[i].x_m, at_bind.wheels[i].bind_x) << i;
+        EXPECT_NEAR(report.wheels[i].camber_deg, 0.0f, 1e-5) << i;
+        EXPECT_EQ(report.wheels[i].height_offset_m, 0.0f) << i;
+    }
+}
+
+TEST_F(Binding, RecoveryRefusesAReplacedIdentityOrAnUnknownOverride) {
+    StanceBinding binding;
+    const VehicleRef ref = bind_new_vehicle(binding, {0x51, "OLD 1", 4});
+    const StanceBinding before = binding;
+    std::string message;
+
+    game->reuse_reference(ref, {0x51, "NEW 2", 4});
+    VehicleCapture capture;
+    ASSERT_TRUE(capture_vehicle(ref, capture, false));
+    EXPECT_FALSE(recover_binding(binding, capture, message));
+    EXPECT_EQ(message, "Cannot recover a replaced vehicle identity");
+    EXPECT_EQ(binding.wheels[0].wheel, before.wheels[0].wheel);
+
+    StanceBinding other;
+    const VehicleRef second = bind_new_vehicle(other);
+    game->turn_wheel_basis(second, 2, 3.0f);  // the game set its own orientation
+    ASSERT_TRUE(capture_vehicle(second, capture, false));
+    EXPECT_FALSE(recover_binding(other, capture, message));
+    EXPECT_EQ(message, "Unknown live suspension/orientation override; recovery deferred");
+}
+
+TEST_F(Binding, NativeHeightReferenceIsThePairMeanInMillimetres) {
+    StanceBinding binding;
+    const VehicleRef ref = bind_new_vehicle(binding);
+    const vornsim::VehicleObjects& o = game->objects(ref);
+    std::int32_t front = 0, rear = 0;
+    std::string message;
+    ASSERT_TRUE(read_native_height_reference(binding, front, rear, message)) << message;
+    EXPECT_EQ(front, 15);
+    EXPECT_EQ(rear, 20);
+
+    poke<float>(o.suspensions[0] + 0x4C, 0.1f);
+    poke<float>(o.suspensions[1] + 0x4C, 0.1f);
+    poke<float>(o.suspensions[2] + 0x4C, 0.0f);
+    poke<float>(o.suspensions[3] + 0x4C, 0.001f);
+    ASSERT_TRUE(read_native_height_reference(binding, front, rear, message)) << message;
+    EXPECT_EQ(front, 100);
+    EXPECT_EQ(rear, 1);  // 0.5 mm rounds away from zero
+
+    poke<float>(o.suspensions[3] + 0x4C, 0.0025f);
+    EXPECT_FALSE(read_native_height_reference(binding, front, rear, message));
+    EXPECT_EQ(message, "Native left/right height references differ");
+    poke<float>(o.suspensions[3] + 0x4C, NAN);
+    EXPECT_FALSE(read_native_height_reference(binding, front, rear, message));
+    EXPECT_EQ(message, "Native height reference unavailable");
+    EXPECT_FALSE(read_native_height_reference(StanceBinding{}, front, rear, message));
+    EXPECT_EQ(message, "No suspension binding");
+}
+
+}  // namespace
+}  // namespace rakoda
