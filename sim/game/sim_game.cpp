@@ -211,8 +211,10 @@ void SimGame::delete_vehicle(VehicleRef ref) {
 }
 
 void SimGame::reuse_reference(VehicleRef ref, const VehicleSpec& spec) {
+    // Built before the old one goes, so the new vehicle never lands at the old object's address.
+    std::unique_ptr<Vehicle> replacement = build_vehicle(ref, spec);
     delete_vehicle(ref);
-    vehicles_[key_of(ref)] = build_vehicle(ref, spec);
+    vehicles_[key_of(ref)] = std::move(replacement);
 }
 
 EntityRef SimGame::switch_character() {

@@ -13,6 +13,7 @@
 
 #include "host/actions.h"
 #include "host/host_api.h"
+#include "geometry/wheel_binding.h"
 #include "host/natives.h"
 #include "stance/stance_settings.h"
 #include "ui/ui_bridge_state.h"
@@ -41,6 +42,8 @@ struct PluginState {
     std::deque<LoftraAction> loftra_actions;  // tick thread only
 
     std::optional<VehicleKey> tracked_key;
+    VehicleCapture tracked_capture;
+    StanceBinding tracked_binding;
     bool geometry_applied = false;
     StanceSettings settings;
     StanceSettings last_pushed_settings;

@@ -1,9 +1,15 @@
 #include "stance/tracking.h"
 
 #include <stdexcept>
+#include <string>
 
+#include "geometry/stance_writer.h"
+#include "geometry/wheel_binding.h"
 #include "host/natives.h"
 #include "host/plugin_state.h"
+#include "stance/profile_access.h"
+#include "stance/status_line.h"
+#include "store/vehicle_key.h"
 #include "ui/ui_publish.h"
 
 namespace rakoda {
@@ -15,10 +21,38 @@ EntityRef find_player_character() {
     return character;
 }
 
-void reset_tracked_state(PluginState& state) {
-    state.settings = StanceSettings{};
-    state.last_pushed_settings = StanceSettings{};
-    state.geometry_applied = false;
+// Same reference, same game object, same model and plate: the same vehicle.
+bool same_identity(const VehicleCapture& a, const VehicleCapture& b) {
+    return a.ref == b.ref && a.vehicle == b.vehicle && a.model == b.model && a.plate == b.plate;
+}
+
+void read_tracked_profile(PluginState& state) {
+    if (std::optional<StanceSettings> stored = load_tracked_profile()) state.settings = *stored;
+    state.profile_read = true;
+}
+
+void start_tracking(PluginState& state, const VehicleCapture& capture, const VehicleKey& key) {
+    release_tracking();
+    state.tracked_capture = capture;
+    state.tracked_key = key;
+    state.bump_generation();
+
+    try {
+        read_tracked_profile(state);
+    } catch (const std::exception& error) {
+        log_message(kLogError, std::string("Rakoda profile not loaded: ") + error.what());
+    }
+    std::string reason;
+    if (!bind_vehicle(state.tracked_capture, state.tracked_binding, reason))
+        log_message(kLogWarning, "Rakoda geometry unavailable: " + reason);
+    try {
+        apply_tracked_geometry();
+    } catch (const std::exception& error) {
+        log_message(kLogWarning, error.what());
+    }
+    state.status_text =
+        state.geometry_applied ? "Settings applied." : "Waiting for vehicle geometry...";
+    log_status_line();
 }
 
 }  // namespace
@@ -37,21 +71,71 @@ bool track_player_vehicle() {
     }
     const VehicleRef vehicle =
         has_natives_capability() ? character_vehicle_ref(character) : VehicleRef{};
-    // Without the vehicle reader no vehicle can be captured yet.
-    (void)vehicle;
-    release_tracking();
-    return false;
+    if (vehicle.is_none()) {
+        release_tracking();
+        return false;
+    }
+    VehicleCapture capture;
+    if (!capture_vehicle(vehicle, capture, false) || capture.wheel_count != 4) {
+        release_tracking();
+        return false;
+    }
+    // The capture normalized model and plate already; a refusal here is a fault that ends the tick.
+    const VehicleKey key = normalize_vehicle_key(VehicleKey{capture.model, capture.plate});
+
+    const bool same_vehicle = state.tracked_key && *state.tracked_key == key &&
+                              same_identity(capture, state.tracked_capture);
+    if (!same_vehicle) start_tracking(state, capture, key);
+    state.tracked_capture = capture;
+
+    if (!state.profile_read) {
+        try {
+            read_tracked_profile(state);
+        } catch (const std::exception&) {
+            // Retried silently at every heavy tick until it succeeds.
+        }
+    }
+    return true;
 }
 
 void apply_tracked_geometry() {
-    if (!plugin_state().profile_read)
+    PluginState& state = plugin_state();
+    if (!state.profile_read)
         throw std::runtime_error("Profile read pending; retrying automatically");
+
+    std::string reason;
+    if (!state.tracked_binding.bound &&
+        !bind_vehicle(state.tracked_capture, state.tracked_binding, reason)) {
+        state.geometry_applied = false;
+        throw std::runtime_error("Vehicle geometry not ready: " + reason);
+    }
+    state.geometry_applied = apply_stance(state.tracked_binding, state.settings, reason);
+
+    bool recovered = false;
+    if (!state.geometry_applied) {
+        if (!recover_binding(state.tracked_binding, state.tracked_capture, reason))
+            throw std::runtime_error("Geometry adjustment refused: " + reason);
+        recovered = true;
+        state.geometry_applied = apply_stance(state.tracked_binding, state.settings, reason);
+        if (!state.geometry_applied)
+            throw std::runtime_error("Geometry adjustment refused: " + reason);
+    }
+    if (state.settings != state.last_pushed_settings || recovered)
+        call_native_void(native::kVehicleChanged, state.tracked_capture.ref);
+    if (recovered)
+        log_message(kLogInfo, "Rakoda geometry recovered for plate " + state.tracked_key->plate);
+    state.last_pushed_settings = state.settings;
 }
 
 void release_tracking() {
     PluginState& state = plugin_state();
     const bool was_tracked = state.tracked_key.has_value();
-    reset_tracked_state(state);
+    // Parked vehicles are not kept yet: the released vehicle keeps its last written geometry.
+    state.tracked_binding = StanceBinding{};
+    state.settings = StanceSettings{};
+    state.last_pushed_settings = StanceSettings{};
+    state.geometry_applied = false;
+    state.tracked_capture = VehicleCapture{};
     if (was_tracked) {
         state.bump_generation();
         state.tracked_key.reset();

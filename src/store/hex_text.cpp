@@ -11,6 +11,15 @@ void model_hex_into(std::uint64_t model, std::span<char, 16> out) {
     for (std::size_t i = out.size(); i-- > 0; model >>= 4) out[i] = kDigits[model & 0xF];
 }
 
+std::string short_hex(std::uint64_t value) {
+    std::string text;
+    do {
+        text.insert(text.begin(), kDigits[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    return text;
+}
+
 std::string model_hex(std::uint64_t model) {
     std::string text(16, '0');
     model_hex_into(model, std::span<char, 16>(text.data(), 16));

@@ -97,14 +97,7 @@ std::string format_ui_session(std::uint32_t high, std::uint32_t low) {
 }
 
 std::string format_ui_address(const void* address) {
-    constexpr char kDigits[] = "0123456789abcdef";
-    std::uintptr_t value = reinterpret_cast<std::uintptr_t>(address);
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), kDigits[value & 0xF]);
-        value >>= 4;
-    } while (value != 0);
-    return "0x" + digits;
+    return "0x" + short_hex(reinterpret_cast<std::uintptr_t>(address));
 }
 
 void install_ui_script(const fs::path& plugin_directory) {

@@ -1,0 +1,44 @@
+#include "default_scenario.h"
+
+namespace vornsim {
+
+const char* const kDefaultScenario = R"(# A car as the game built it.
+vehicle car model=0x2b5f plate="rkd 01"
+print geometry car
+
+# Get in: the plugin finds the car, reads its (missing) profile and binds its wheels.
+enter car
+wait 1
+print state
+
+# Lower it by 30 mm front and rear.
+ui front_height_down times=6
+ui rear_height_down times=6
+# Widen the front track by 100 mm: each front wheel moves out by 0.05 m.
+ui front_width_up times=20
+# Negative camber: -3.5 degrees front, -2.0 degrees rear.
+ui front_camber_down times=35
+ui rear_camber_down times=20
+wait 1
+print geometry car
+
+# Save the profile, then look at it.
+ui save
+wait 1
+print files profiles
+
+# Get out: the car keeps its stance. Get back in: the same stance.
+leave
+wait 1
+enter car
+wait 1
+print geometry car
+
+# A new session over the same data folder brings the saved stance back.
+restart
+wait 1
+print state
+print geometry car
+)";
+
+}  // namespace vornsim

@@ -1,0 +1,76 @@
+#include "scenario.h"
+
+#include <cctype>
+#include <sstream>
+
+namespace vornsim {
+
+ScenarioError::ScenarioError(int line, const std::string& message)
+    : std::runtime_error("scenario line " + std::to_string(line) + ": " + message) {}
+
+std::string ScenarioStep::option(const std::string& key, const std::string& fallback) const {
+    const auto it = options.find(key);
+    return it == options.end() ? fallback : it->second;
+}
+
+const std::string& ScenarioStep::word(std::size_t n, const char* what) const {
+    if (n >= words.size()) throw ScenarioError(line, verb + " needs " + what);
+    return words[n];
+}
+
+namespace {
+
+// Splits a line into words; a double-quoted run (also after "key=") is one word, quotes removed.
+std::vector<std::string> split_words(const std::string& text, int line) {
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        if (i >= text.size() || text[i] == '#') break;
+        std::string word;
+        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) {
+            if (text[i] == '"') {
+                const std::size_t close = text.find('"', i + 1);
+                if (close == std::string::npos) throw ScenarioError(line, "unclosed quote");
+                word.append(text, i + 1, close - i - 1);
+                i = close + 1;
+            } else {
+                word.push_back(text[i++]);
+            }
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+}  // namespace
+
+std::vector<ScenarioStep> parse_scenario(const std::string& text) {
+    std::vector<ScenarioStep> steps;
+    std::istringstream in(text);
+    std::string raw;
+    int line = 0;
+    while (std::getline(in, raw)) {
+        ++line;
+        std::vector<std::string> words = split_words(raw, line);
+        if (words.empty()) continue;
+        ScenarioStep step;
+        step.line = line;
+        const std::size_t comment = raw.find('#');
+        step.text = raw.substr(0, comment);
+        step.text.erase(step.text.find_last_not_of(" \t\r") + 1);
+        step.text.erase(0, step.text.find_first_not_of(" \t"));
+        step.verb = words.front();
+        for (std::size_t w = 1; w < words.size(); ++w) {
+            const std::size_t eq = words[w].find('=');
+            if (eq != std::string::npos && eq > 0)
+                step.options[words[w].substr(0, eq)] = words[w].substr(eq + 1);
+            else
+                step.words.push_back(words[w]);
+        }
+        steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
+}  // namespace vornsim

@@ -1,0 +1,203 @@
+#include "scenario_runner.h"
+
+#include "sim/os/clock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace vornsim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+// Two frames gather more than the 0.02 s after which the plugin reads the command file.
+constexpr int kFramesPerUiCommand = 2;
+
+int to_int(const ScenarioStep& step, const std::string& text) {
+    try {
+        std::size_t used = 0;
+        const long long value = std::stoll(text, &used, 0);
+        if (used == text.size()) return static_cast<int>(value);
+    } catch (const std::exception&) {
+    }
+    throw ScenarioError(step.line, "not a whole number: " + text);
+}
+
+double to_double(const ScenarioStep& step, const std::string& text) {
+    try {
+        std::size_t used = 0;
+        const double value = std::stod(text, &used);
+        if (used == text.size()) return value;
+    } catch (const std::exception&) {
+    }
+    throw ScenarioError(step.line, "not a number: " + text);
+}
+
+bool to_switch(const ScenarioStep& step, const std::string& text) {
+    if (text == "on") return true;
+    if (text == "off") return false;
+    throw ScenarioError(step.line, "expected on or off, not " + text);
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+ScenarioRunner::ScenarioRunner(const fs::path& plugin_file, const fs::path& data_dir,
+                               std::ostream& out)
+    : out_(out), temp_(make_temp_directory("vorn-sim")) {
+    folder_ = std::make_unique<GameFolder>(temp_, plugin_file, data_dir);
+    game_ = std::make_unique<SimGame>(host_);
+    ui_ = std::make_unique<UiClient>(folder_->scripts());
+}
+
+ScenarioRunner::~ScenarioRunner() {
+    stop_plugin();
+    game_.reset();
+    std::error_code ignored;
+    fs::remove_all(temp_, ignored);
+}
+
+void ScenarioRunner::run(const std::vector<ScenarioStep>& steps) {
+    start_plugin(0);
+    for (const ScenarioStep& step : steps) play(step);
+    stop_plugin();
+    print_new_log();
+}
+
+void ScenarioRunner::start_plugin(int line) {
+    if (plugin_) return;
+    plugin_ = std::make_unique<PluginLibrary>(folder_->plugin_file());
+    rakoda::PluginInfo info{};
+    const std::int32_t code = plugin_->init(host_.api(), &info);
+    if (code != 0) {
+        plugin_.reset();
+        throw ScenarioError(line, "plugin init returned " + std::to_string(code));
+    }
+    ui_->load_script();
+}
+
+void ScenarioRunner::stop_plugin() {
+    if (!plugin_) return;
+    plugin_->shutdown(host_.api());
+    plugin_.reset();  // unloads the library, as a host does
+}
+
+void ScenarioRunner::ticks(int count, double dt) {
+    for (int i = 0; i < count; ++i) {
+        advance_clock(dt);
+        host_.tick(dt);
+    }
+}
+
+// The game's millisecond clock follows the ticks, so capture names and key timing move on.
+void ScenarioRunner::advance_clock(double dt) {
+    clock_remainder_ms_ += dt * 1000.0;
+    const double whole = std::floor(clock_remainder_ms_);
+    os::advance_ms(static_cast<std::uint64_t>(whole));
+    clock_remainder_ms_ -= whole;
+}
+
+void ScenarioRunner::play(const ScenarioStep& step) {
+    print_new_log();
+    out_ << "> " << step.text << '\n';
+    const std::string& verb = step.verb;
+    if (verb == "vehicle") {
+        VehicleSpec spec;
+        spec.model = static_cast<std::uint64_t>(
+            std::stoull(step.option("model", "0x1e2d3c4b"), nullptr, 0));
+        spec.plate = step.option("plate", spec.plate);
+        spec.wheel_count = static_cast<std::uint32_t>(to_int(step, step.option("wheels", "4")));
+        vehicles_[step.word(0, "a name")] = game_->create_vehicle(spec);
+    } else if (verb == "enter") {
+        game_->enter_vehicle(vehicle(step, 0));
+    } else if (verb == "leave") {
+        game_->leave_vehicle();
+    } else if (verb == "switch-character") {
+        game_->switch_character();
+    } else if (verb == "delete") {
+        game_->delete_vehicle(vehicle(step, 0));
+    } else if (verb == "rebuild-wheels") {
+        game_->rebuild_wheels(vehicle(step, 0));
+    } else if (verb == "lowered") {
+        game_->set_lowered_suspension(vehicle(step, 0), to_switch(step, step.word(1, "on or off")));
+    } else if (verb == "stand-down") {
+        game_->set_stand_down(to_switch(step, step.word(0, "on or off")));
+    } else if (verb == "tick") {
+        const int count = step.words.empty() ? 1 : to_int(step, step.words[0]);
+        ticks(count, to_double(step, step.option("dt", std::to_string(kFrameSeconds))));
+    } else if (verb == "wait") {
+        const double seconds = to_double(step, step.word(0, "seconds"));
+        ticks(static_cast<int>(seconds / kFrameSeconds + 0.5), kFrameSeconds);
+    } else if (verb == "ui") {
+        send_ui(step);
+    } else if (verb == "restart") {
+        stop_plugin();
+        start_plugin(step.line);
+    } else if (verb == "print") {
+        print(step);
+    } else {
+        throw ScenarioError(step.line, "unknown step: " + verb);
+    }
+}
+
+void ScenarioRunner::send_ui(const ScenarioStep& step) {
+    if (!plugin_) throw ScenarioError(step.line, "the plugin is not running");
+    const std::string& name = step.word(0, "a command name");
+    const int times = to_int(step, step.option("times", "1"));
+    for (int i = 0; i < times; ++i) {
+        ui_->send(name);
+        ticks(kFramesPerUiCommand, kFrameSeconds);
+    }
+}
+
+void ScenarioRunner::print(const ScenarioStep& step) {
+    const std::string& what = step.word(0, "what to print");
+    if (what == "log") {
+        print_new_log();
+    } else if (what == "geometry") {
+        print_new_log();
+        out_ << "geometry of " << step.word(1, "a vehicle name") << ":\n"
+             << to_text(game_->report(vehicle(step, 1)));
+    } else if (what == "state") {
+        print_new_log();
+        out_ << describe_ui_state(ui_->read_state());
+    } else if (what == "files") {
+        print_new_log();
+        const fs::path dir = folder_->data() / step.word(1, "a folder of the data folder");
+        std::vector<fs::path> files;
+        if (fs::is_directory(dir))
+            for (const auto& entry : fs::recursive_directory_iterator(dir))
+                if (entry.is_regular_file()) files.push_back(entry.path());
+        std::sort(files.begin(), files.end());
+        out_ << "files in " << step.words[1] << ": " << files.size() << '\n';
+        for (const fs::path& file : files)
+            out_ << "--- " << fs::relative(file, folder_->data()).string() << '\n'
+                 << read_file(file);
+    } else {
+        throw ScenarioError(step.line, "cannot print " + what);
+    }
+}
+
+void ScenarioRunner::print_new_log() {
+    const std::vector<LogLine>& log = host_.log();
+    for (; log_printed_ < log.size(); ++log_printed_)
+        out_ << '[' << log[log_printed_].level << "] " << log[log_printed_].text << '\n';
+}
+
+rakoda::VehicleRef ScenarioRunner::vehicle(const ScenarioStep& step, std::size_t word) const {
+    const std::string& name = step.word(word, "a vehicle name");
+    const auto it = vehicles_.find(name);
+    if (it == vehicles_.end()) throw ScenarioError(step.line, "no vehicle named " + name);
+    return it->second;
+}
+
+}  // namespace vornsim

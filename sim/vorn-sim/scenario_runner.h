@@ -1,0 +1,56 @@
+#pragma once
+// Plays a scenario through the real plugin library: the stand-in host loads it from a laid-out
+// game folder, the simulated game answers its natives and holds the vehicles, and the menu's side
+// of the conversation goes through the real command file and state block.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "scenario.h"
+#include "sim/game/sim_game.h"
+#include "sim/host/game_folder.h"
+#include "sim/host/plugin_library.h"
+#include "sim/host/stand_in_host.h"
+#include "sim/host/ui_client.h"
+
+namespace vornsim {
+
+class ScenarioRunner {
+public:
+    ScenarioRunner(const std::filesystem::path& plugin_file,
+                   const std::filesystem::path& data_dir, std::ostream& out);
+    ~ScenarioRunner();
+    ScenarioRunner(const ScenarioRunner&) = delete;
+    ScenarioRunner& operator=(const ScenarioRunner&) = delete;
+
+    // Raises ScenarioError for a step it cannot play.
+    void run(const std::vector<ScenarioStep>& steps);
+
+private:
+    void play(const ScenarioStep& step);
+    void start_plugin(int line);
+    void stop_plugin();
+    void ticks(int count, double dt);
+    void advance_clock(double dt);
+    void send_ui(const ScenarioStep& step);
+    void print(const ScenarioStep& step);
+    void print_new_log();
+    rakoda::VehicleRef vehicle(const ScenarioStep& step, std::size_t word) const;
+
+    std::ostream& out_;
+    std::filesystem::path temp_;
+    std::unique_ptr<GameFolder> folder_;
+    StandInHost host_;
+    std::unique_ptr<SimGame> game_;
+    std::unique_ptr<PluginLibrary> plugin_;
+    std::unique_ptr<UiClient> ui_;
+    std::map<std::string, rakoda::VehicleRef> vehicles_;
+    std::size_t log_printed_ = 0;
+    double clock_remainder_ms_ = 0.0;
+};
+
+}  // namespace vornsim

@@ -1,0 +1,146 @@
+// The 36 stance commands against a tracked vehicle in the simulated game.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "stance/stance_command_ids.h"
+#include "store/vehicle_key.h"
+#include "support/world_fixture.h"
+
+namespace rakoda {
+namespace {
+
+using test::WorldFixture;
+
+constexpr std::uint64_t id_of(std::string_view name) { return *stance_command_id(name); }
+
+class StanceCommands : public WorldFixture {
+protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        car_ = enter({0xff, "AB 12", 4});
+    }
+    VehicleRef car_;
+};
+
+TEST_F(StanceCommands, StepsAreClampedToTheirBounds) {
+    const struct {
+        const char* command;
+        std::int32_t StanceSettings::*field;
+        std::int32_t start, expected;
+    } cases[] = {
+        {"front_height_up", &StanceSettings::front_height_mm, 198, 200},
+        {"front_height_up", &StanceSettings::front_height_mm, 200, 200},
+        {"rear_width_down", &StanceSettings::rear_track_width_mm, -197, -200},
+        {"rear_camber_down", &StanceSettings::rear_camber_tenths, -150, -150},
+        {"front_camber_up", &StanceSettings::front_camber_tenths, 7, 8},
+        {"front_diameter_down", &StanceSettings::front_wheel_diameter_percent, 75, 75},
+        {"rear_wheel_width_up", &StanceSettings::rear_wheel_width_percent, 150, 150},
+        {"rear_camber_reset", &StanceSettings::rear_camber_tenths, -35, 0},
+        {"front_wheel_width_reset", &StanceSettings::front_wheel_width_percent, 140, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        state().settings.*c.field = c.start;
+        state().status_text.clear();
+        command(id_of(c.command));
+        EXPECT_EQ(state().settings.*c.field, c.expected);
+        EXPECT_EQ(state().status_text, "Setting updated.");
+    }
+}
+
+TEST_F(StanceCommands, StatusLineIsExact) {
+    host().clear_log();
+    command(stance_command::kStatus);
+    ASSERT_EQ(host().log().size(), 1u);
+    EXPECT_EQ(host().log()[0].level, 2);
+    EXPECT_EQ(host().log()[0].text,
+              "Rakoda model=ff plate=AB 12 front_height_mm=0 rear_height_mm=0 "
+              "front_track_width_mm=0 rear_track_width_mm=0 front_camber_tenths=0 "
+              "rear_camber_tenths=0 front_diameter_percent=100 rear_diameter_percent=100 "
+              "front_wheel_width_percent=100 rear_wheel_width_percent=100 geometry_applied=1 "
+              "dimension_checks=0 mesh_controllers=0 dimension_writes=0 "
+              "native_mesh_refreshes=0 dimension_invalid=0 contact_refreshes=0 "
+              "collision_updates=0 wheel_hierarchies=30,31,32,33,");
+    state().settings.front_camber_tenths = -35;
+    command(stance_command::kStatus);
+    EXPECT_NE(host().log().back().text.find(" front_camber_tenths=-35 "), std::string::npos);
+}
+
+TEST_F(StanceCommands, TrackWidthAndCamberMoveTheWheels) {
+    const auto before = game().report(car_);
+    command(id_of("front_width_up"), 20);  // +100 mm total: 0.05 m per side
+    command(id_of("rear_camber_down"), 10);
+    const auto after = game().report(car_);
+    EXPECT_NEAR(after.wheels[0].x_m - before.wheels[0].x_m, -0.05, 1e-5);
+    EXPECT_NEAR(after.wheels[1].x_m - before.wheels[1].x_m, 0.05, 1e-5);
+    EXPECT_NEAR(after.wheels[2].camber_deg - before.wheels[2].camber_deg,
+                -(after.wheels[3].camber_deg - before.wheels[3].camber_deg), 1e-4);
+    EXPECT_NEAR(std::abs(after.wheels[3].camber_deg - before.wheels[3].camber_deg), 1.0, 1e-3);
+}
+
+TEST_F(StanceCommands, ARefusedApplyKeepsTheValueAndSaveIsRefused) {
+    game().set_lowered_suspension(car_, true);  // the game's own mode: the writer yields
+    command(id_of("front_height_down"));
+    EXPECT_EQ(state().settings.front_height_mm, -5);
+    EXPECT_FALSE(state().geometry_applied);
+    EXPECT_EQ(state().status_text,
+              "Change could not be applied. Your prepared values are retained.");
+    host().clear_log();
+    command(stance_command::kSave);
+    EXPECT_EQ(host().count(4, "Rakoda command refused; prepared values retained: Geometry not "
+                              "applied; refusing to save a misleading profile"),
+              1u);
+    EXPECT_FALSE(std::filesystem::exists(profiles()));
+}
+
+TEST_F(StanceCommands, SaveLoadResetAndErase) {
+    command(id_of("rear_height_up"), 3);
+    command(stance_command::kSave);
+    EXPECT_EQ(state().status_text, "Profile saved.");
+    EXPECT_EQ(host().count(2, "Rakoda applied profile saved"), 1u);
+
+    command(stance_command::kReset);
+    EXPECT_EQ(state().status_text, "All ten settings reset.");
+    EXPECT_EQ(state().settings, StanceSettings{});
+
+    command(stance_command::kLoad);
+    EXPECT_EQ(state().status_text, "Profile reloaded.");
+    EXPECT_EQ(state().settings.rear_height_mm, 15);
+
+    command(stance_command::kErase);
+    EXPECT_EQ(state().status_text, "Profile deleted; settings reset.");
+    EXPECT_EQ(state().settings, StanceSettings{});
+    EXPECT_FALSE(std::filesystem::exists(profiles() / profile_file_name({0xff, "AB 12"})));
+
+    // Without a profile: load changes nothing, erase still resets.
+    command(id_of("front_width_up"));
+    command(stance_command::kLoad);
+    EXPECT_EQ(state().status_text, "No saved profile for this vehicle.");
+    EXPECT_EQ(host().count(3, "Rakoda: no saved profile; prepared values retained"), 1u);
+    EXPECT_EQ(state().settings.front_track_width_mm, 5);
+    command(stance_command::kErase);
+    EXPECT_EQ(state().status_text, "Profile deleted; settings reset.");
+    EXPECT_EQ(state().settings, StanceSettings{});
+}
+
+TEST_F(StanceCommands, CapturesWriteFreshDirectories) {
+    queue(stance_command::kCapture);
+    queue(stance_command::kCapture);  // same tick, same millisecond
+    host().tick(0.01);
+    EXPECT_EQ(host().count(2, "Rakoda read-only wheel capture written"), 2u);
+    const std::filesystem::path diagnostics = temp_ / "rakoda" / "diagnostics";
+    std::vector<std::filesystem::path> dirs(std::filesystem::directory_iterator(diagnostics), {});
+    ASSERT_EQ(dirs.size(), 2u);
+    for (const auto& dir : dirs) {
+        EXPECT_TRUE(std::filesystem::exists(dir / "observation.txt"));
+        for (int c = 30; c <= 33; ++c)
+            EXPECT_EQ(std::filesystem::file_size(dir / ("wheel_" + std::to_string(c) + ".bin")),
+                      5088u);
+    }
+}
+
+}  // namespace
+}  // namespace rakoda

@@ -1,0 +1,149 @@
+// Following the player's vehicle and keeping its stance applied, in the simulated game.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "stance/stance_command_ids.h"
+#include "store/profile_format.h"
+#include "store/vehicle_key.h"
+#include "support/world_fixture.h"
+
+namespace rakoda {
+namespace {
+
+using test::WorldFixture;
+
+class Tracking : public WorldFixture {};
+
+TEST_F(Tracking, EnteringAVehicleTracksAndAppliesIt) {
+    const std::uint64_t before = state().generation();
+    enter({0xff, "ab 12", 4});
+    ASSERT_TRUE(state().tracked_key);
+    EXPECT_EQ(*state().tracked_key, (VehicleKey{0xff, "AB 12"}));
+    EXPECT_TRUE(state().geometry_applied);
+    EXPECT_TRUE(state().profile_read);
+    EXPECT_EQ(state().status_text, "Settings applied.");
+    EXPECT_GE(state().generation(), before + 1);
+}
+
+TEST_F(Tracking, VehiclesWithoutFourWheelsOrAKeyAreNeverTracked) {
+    const vornsim::VehicleSpec specs[] = {{0xff, "AB 12", 3}, {0xff, "AB 12", 6},
+                                          {0xff, "", 4},      {0xff, "AB-12", 4},
+                                          {0, "AB 12", 4}};
+    for (const auto& spec : specs) {
+        SCOPED_TRACE(spec.plate + " wheels " + std::to_string(spec.wheel_count));
+        enter(spec);
+        EXPECT_FALSE(state().tracked_key);
+        game().leave_vehicle();
+    }
+    host().clear_log();
+    queue(stance_command::kStatus);
+    heavy_tick();
+    EXPECT_TRUE(host().log().empty());  // no tracked vehicle: the command is dropped unreported
+}
+
+TEST_F(Tracking, AnUnreadableProfileIsRetriedAndNothingIsWritten) {
+    const VehicleRef car = game().create_vehicle({0xff, "AB 12", 4});
+    const auto untouched = game().report(car);
+    StanceSettings bad;
+    bad.front_height_mm = 250;
+    const VehicleKey key{0xff, "AB 12"};
+    std::filesystem::create_directories(profiles());
+    std::ofstream(profiles() / profile_file_name(key), std::ios::binary)
+        << format_profile(key, bad);
+
+    game().enter_vehicle(car);
+    for (int i = 0; i < 4; ++i) heavy_tick();
+    EXPECT_EQ(host().count(4, "Rakoda profile not loaded: Profile axle adjustment outside "
+                              "-200..200 mm"),
+              1u);
+    EXPECT_EQ(host().count(3, "Profile read pending; retrying automatically"), 1u);
+    EXPECT_EQ(state().status_text, "Waiting for vehicle geometry...");
+    EXPECT_FALSE(state().profile_read);
+    EXPECT_EQ(to_text(game().report(car)), to_text(untouched));
+
+    // Once the file is mended, the silent retry picks it up and the stance is applied.
+    StanceSettings good;
+    good.front_track_width_mm = 100;
+    std::ofstream(profiles() / profile_file_name(key), std::ios::binary | std::ios::trunc)
+        << format_profile(key, good);
+    heavy_tick();
+    EXPECT_TRUE(state().profile_read);
+    EXPECT_EQ(state().settings, good);
+    EXPECT_TRUE(state().geometry_applied);
+}
+
+TEST_F(Tracking, TheGameIsToldOfAChangeOnlyWhenSettingsChange) {
+    enter();
+    const std::size_t calls = host().native_calls(native::kVehicleChanged);
+    command(0);  // front_height_up
+    EXPECT_EQ(host().native_calls(native::kVehicleChanged), calls + 1);
+    heavy_tick();
+    heavy_tick();
+    EXPECT_EQ(host().native_calls(native::kVehicleChanged), calls + 1);
+}
+
+TEST_F(Tracking, ACharacterSwitchReleasesAndTracksAgainInOneTick) {
+    enter();
+    const std::uint64_t before = state().generation();
+    const std::size_t lines = host().log().size();
+    game().switch_character();
+    game().enter_vehicle(state().tracked_capture.ref);
+    heavy_tick();
+    EXPECT_TRUE(state().tracked_key);
+    EXPECT_GE(state().generation(), before + 2);
+    EXPECT_GT(host().log().size(), lines);  // a new status line for the re-tracked vehicle
+}
+
+TEST_F(Tracking, ARebuiltVehicleUnderTheSamePlateCountsAsNew) {
+    const VehicleRef car = enter({0xff, "AB 12", 4});
+    command(0);
+    const std::uint64_t before = state().generation();
+    game().reuse_reference(car, {0xff, "AB 12", 4});
+    game().enter_vehicle(car);
+    heavy_tick();
+    ASSERT_TRUE(state().tracked_key);
+    EXPECT_GE(state().generation(), before + 2);
+    EXPECT_EQ(state().settings, StanceSettings{});  // no profile: the earlier change is gone
+}
+
+TEST_F(Tracking, LeavingReleasesAndStaleActionsAreIgnored) {
+    enter();
+    const std::uint64_t old = state().generation();
+    game().leave_vehicle();
+    heavy_tick();
+    EXPECT_FALSE(state().tracked_key);
+    EXPECT_GT(state().generation(), old);
+
+    enter();
+    queue(0, old);                   // for the earlier selection: skipped
+    queue(2, state().generation());  // current: runs
+    host().tick(0.01);
+    EXPECT_EQ(host().count(3, "Rakoda: ignored action for a previous vehicle selection"), 1u);
+    EXPECT_EQ(state().settings.front_height_mm, 0);
+    EXPECT_EQ(state().settings.rear_height_mm, 5);
+}
+
+TEST_F(Tracking, AFailingCommandEndsTheBatch) {
+    enter({0xff, "AB 12", 4});
+    std::filesystem::create_directories(profiles());
+    std::ofstream(profiles() / profile_file_name({0xff, "AB 12"}), std::ios::binary)
+        << "not a profile\n";
+    host().clear_log();
+    queue(stance_command::kStatus);
+    queue(stance_command::kLoad);  // raises on the damaged file
+    queue(0);                      // discarded
+    host().tick(0.01);
+    EXPECT_EQ(state().status_text,
+              "Change could not be applied. Your prepared values are retained.");
+    ASSERT_EQ(host().log().size(), 2u);
+    EXPECT_EQ(host().log()[0].level, 2);  // the status line of "status"
+    EXPECT_EQ(host().log()[1].level, 4);
+    EXPECT_EQ(host().log()[1].text.rfind("Rakoda command refused; prepared values retained: ", 0),
+              0u);
+    EXPECT_EQ(state().settings.front_height_mm, 0);
+}
+
+}  // namespace
+}  // namespace rakoda
