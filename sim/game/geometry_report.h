@@ -9,7 +9,9 @@ namespace vornsim {
 
 struct WheelReport {
     float x_m = 0.0f;
-    float camber_deg = 0.0f;  // turn of the pose basis about the vertical axis
+    // Rotation of the pose basis about the forward axis, as the game holds it; the sign flips
+    // between the sides.
+    float roll_deg = 0.0f;
     float height_offset_m = 0.0f;
 };
 

@@ -323,7 +323,7 @@ VehicleReport SimGame::report(VehicleRef ref) const {
         const std::uint64_t third_row = translation - 48 + 32;
         WheelReport r;
         r.x_m = peek<float>(translation);
-        r.camber_deg = static_cast<float>(
+        r.roll_deg = static_cast<float>(
             std::atan2(peek<float>(third_row), peek<float>(third_row + 8)) * 180.0 / kPi);
         r.height_offset_m = peek<float>(v.objects.suspensions[i] + 0x48);
         out.wheels.push_back(r);

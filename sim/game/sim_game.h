@@ -77,6 +77,8 @@ class SimGame {
     rakoda::EntityRef switch_character();
     void enter_vehicle(rakoda::VehicleRef ref);
     void leave_vehicle();
+    // The vehicle the player sits in; none when on foot.
+    rakoda::VehicleRef occupied_vehicle() const { return occupied_; }
     void set_stand_down(bool on) { stand_down_ = on; }
     void set_speed(rakoda::VehicleRef ref, float metres_per_second);
     void set_in_use(rakoda::VehicleRef ref, bool in_use);

@@ -34,8 +34,9 @@ enter car
 wait 1
 print geometry car
 
-# A new session over the same data folder brings the saved stance back.
+# A new game session: the car is built afresh, and the saved profile brings its stance back.
 restart
+print geometry car
 wait 1
 print state
 print geometry car

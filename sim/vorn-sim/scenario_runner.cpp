@@ -116,7 +116,7 @@ void ScenarioRunner::play(const ScenarioStep& step) {
             std::stoull(step.option("model", "0x1e2d3c4b"), nullptr, 0));
         spec.plate = step.option("plate", spec.plate);
         spec.wheel_count = static_cast<std::uint32_t>(to_int(step, step.option("wheels", "4")));
-        vehicles_[step.word(0, "a name")] = game_->create_vehicle(spec);
+        vehicles_[step.word(0, "a name")] = {game_->create_vehicle(spec), spec};
     } else if (verb == "enter") {
         game_->enter_vehicle(vehicle(step, 0));
     } else if (verb == "leave") {
@@ -141,6 +141,7 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         send_ui(step);
     } else if (verb == "restart") {
         stop_plugin();
+        restart_game();
         start_plugin(step.line);
     } else if (verb == "print") {
         print(step);
@@ -197,7 +198,15 @@ rakoda::VehicleRef ScenarioRunner::vehicle(const ScenarioStep& step, std::size_t
     const std::string& name = step.word(word, "a vehicle name");
     const auto it = vehicles_.find(name);
     if (it == vehicles_.end()) throw ScenarioError(step.line, "no vehicle named " + name);
-    return it->second;
+    return it->second.ref;
+}
+
+// A new game session: every vehicle is built afresh as the game builds it, under its old
+// reference, and the player sits where they sat.
+void ScenarioRunner::restart_game() {
+    const rakoda::VehicleRef occupied = game_->occupied_vehicle();
+    for (const auto& [name, v] : vehicles_) game_->reuse_reference(v.ref, v.spec);
+    if (!occupied.is_none()) game_->enter_vehicle(occupied);
 }
 
 }  // namespace vornsim

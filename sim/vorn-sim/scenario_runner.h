@@ -34,6 +34,7 @@ private:
     void play(const ScenarioStep& step);
     void start_plugin(int line);
     void stop_plugin();
+    void restart_game();
     void ticks(int count, double dt);
     void advance_clock(double dt);
     void send_ui(const ScenarioStep& step);
@@ -48,7 +49,11 @@ private:
     std::unique_ptr<SimGame> game_;
     std::unique_ptr<PluginLibrary> plugin_;
     std::unique_ptr<UiClient> ui_;
-    std::map<std::string, rakoda::VehicleRef> vehicles_;
+    struct NamedVehicle {
+        rakoda::VehicleRef ref;
+        VehicleSpec spec;
+    };
+    std::map<std::string, NamedVehicle> vehicles_;
     std::size_t log_printed_ = 0;
     double clock_remainder_ms_ = 0.0;
 };

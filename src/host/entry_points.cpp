@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "geometry/game_image.h"
+#include "geometry/dimension_counters.h"
 #include "host/plugin_directory.h"
 #include "host/plugin_state.h"
 #include "host/tick.h"
@@ -63,6 +64,7 @@ void start_subsystems() {
     }
 }
 
+// The plugin hooks no window procedure or input import yet, so there is nothing to remove.
 void uninstall_input_hooks() {}
 
 std::int32_t start(const HostApi* api, PluginInfo* info) {
@@ -95,6 +97,9 @@ std::int32_t start(const HostApi* api, PluginInfo* info) {
 }
 
 void reset_tracking(PluginState& state) {
+    state.tracked_capture = VehicleCapture{};
+    state.tracked_binding = StanceBinding{};
+    state.parked_vehicles.clear();
     state.tracked_key.reset();
     state.settings = StanceSettings{};
     state.last_pushed_settings = StanceSettings{};
@@ -130,6 +135,7 @@ extern "C" void vorn_plugin_shutdown(const rakoda::HostApi* api) {
         log_status_line();
         if (api->unregister_tick != nullptr) api->unregister_tick(api->user_data, state.tick_handle);
         uninstall_input_hooks();
+        reset_dimension_counters();
         reset_tracking(state);
         state.capture_slot = -1;
         state.loftra_directory.reset();

@@ -15,6 +15,7 @@
 #include "host/host_api.h"
 #include "geometry/wheel_binding.h"
 #include "host/natives.h"
+#include "stance/parked_vehicle.h"
 #include "stance/stance_settings.h"
 #include "ui/ui_bridge_state.h"
 
@@ -44,6 +45,7 @@ struct PluginState {
     std::optional<VehicleKey> tracked_key;
     VehicleCapture tracked_capture;
     StanceBinding tracked_binding;
+    std::vector<ParkedVehicle> parked_vehicles;
     bool geometry_applied = false;
     StanceSettings settings;
     StanceSettings last_pushed_settings;

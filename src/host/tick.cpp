@@ -9,6 +9,7 @@
 
 #include "host/plugin_state.h"
 #include "loftra/loftra_commands.h"
+#include "stance/parked_vehicle.h"
 #include "stance/stance_commands.h"
 #include "stance/tracking.h"
 #include "ui/ui_poll.h"
@@ -82,6 +83,8 @@ void heavy_tick(PluginState& state, double dt, const std::vector<StanceAction>& 
         release_tracking();
         return;
     }
+    adopt_reported_vehicle();
+    maintain_parked_vehicles();
     if (!track_player_vehicle()) {
         step_all_motion(dt);
         publish_ui_state(true);

@@ -15,22 +15,18 @@ const std::filesystem::path& profile_directory() {
     return *state.profile_directory;
 }
 
-const VehicleKey& tracked_key() {
-    const PluginState& state = plugin_state();
-    if (!state.tracked_key) throw std::runtime_error("No vehicle is tracked");
-    return *state.tracked_key;
-}
-
 }  // namespace
 
-std::optional<StanceSettings> load_tracked_profile() {
-    return load_profile(profile_directory(), tracked_key());
+std::optional<StanceSettings> load_vehicle_profile(const VehicleKey& key) {
+    return load_profile(profile_directory(), key);
 }
 
-void save_tracked_profile(const StanceSettings& settings) {
-    save_profile(profile_directory(), tracked_key(), settings);
+void save_vehicle_profile(const VehicleKey& key, const StanceSettings& settings) {
+    save_profile(profile_directory(), key, settings);
 }
 
-bool erase_tracked_profile() { return erase_profile(profile_directory(), tracked_key()); }
+bool erase_vehicle_profile(const VehicleKey& key) {
+    return erase_profile(profile_directory(), key);
+}
 
 }  // namespace rakoda

@@ -1,5 +1,5 @@
 #pragma once
-// The tracked vehicle's profile, in the profile directory resolved at start-up.
+// Profiles of game vehicles, in the profile directory resolved at start-up.
 
 #include <optional>
 
@@ -7,9 +7,10 @@
 
 namespace rakoda {
 
-// Raises when the directory could not be resolved at start-up, or the profile is unreadable.
-std::optional<StanceSettings> load_tracked_profile();
-void save_tracked_profile(const StanceSettings& settings);
-bool erase_tracked_profile();
+// Each raises when the directory could not be resolved at start-up, or as the store does
+// (which normalizes the key itself).
+std::optional<StanceSettings> load_vehicle_profile(const VehicleKey& key);
+void save_vehicle_profile(const VehicleKey& key, const StanceSettings& settings);
+bool erase_vehicle_profile(const VehicleKey& key);
 
 }  // namespace rakoda

@@ -75,7 +75,7 @@ void adjust(PluginState& state, const Adjustment& a) {
 }
 
 void load(PluginState& state) {
-    const std::optional<StanceSettings> stored = load_tracked_profile();
+    const std::optional<StanceSettings> stored = load_vehicle_profile(*state.tracked_key);
     if (!stored) {
         state.status_text = "No saved profile for this vehicle.";
         log_message(kLogWarning, "Rakoda: no saved profile; prepared values retained");
@@ -97,7 +97,7 @@ void reset(PluginState& state, const char* status) {
 void save(PluginState& state) {
     if (!state.geometry_applied)
         throw std::runtime_error("Geometry not applied; refusing to save a misleading profile");
-    save_tracked_profile(state.settings);
+    save_vehicle_profile(*state.tracked_key, state.settings);
     state.status_text = "Profile saved.";
     log_message(kLogInfo, "Rakoda applied profile saved");
     log_status_line();
@@ -139,7 +139,7 @@ void run_stance_command(std::uint64_t id) {
         case stance_command::kReset:
             return reset(state, "All ten settings reset.");
         case stance_command::kErase:
-            erase_tracked_profile();
+            erase_vehicle_profile(*state.tracked_key);
             return reset(state, "Profile deleted; settings reset.");
         default:
             return;  // unknown ids change nothing and report nothing

@@ -3,11 +3,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "geometry/stance_writer.h"
 #include "geometry/wheel_binding.h"
 #include "host/natives.h"
 #include "host/plugin_state.h"
+#include "stance/parked_vehicle.h"
 #include "stance/profile_access.h"
+#include "stance/stance_application.h"
 #include "stance/status_line.h"
 #include "store/vehicle_key.h"
 #include "ui/ui_publish.h"
@@ -21,14 +22,43 @@ EntityRef find_player_character() {
     return character;
 }
 
-// Same reference, same game object, same model and plate: the same vehicle.
-bool same_identity(const VehicleCapture& a, const VehicleCapture& b) {
-    return a.ref == b.ref && a.vehicle == b.vehicle && a.model == b.model && a.plate == b.plate;
+void read_tracked_profile(PluginState& state) {
+    if (std::optional<StanceSettings> stored = load_vehicle_profile(*state.tracked_key))
+        state.settings = *stored;
+    state.profile_read = true;
 }
 
-void read_tracked_profile(PluginState& state) {
-    if (std::optional<StanceSettings> stored = load_tracked_profile()) state.settings = *stored;
-    state.profile_read = true;
+// Takes the vehicle's whole state back from the parked list; false when it is not there.
+bool take_back_parked(PluginState& state) {
+    std::vector<ParkedVehicle>& parked = state.parked_vehicles;
+    for (auto it = parked.begin(); it != parked.end(); ++it) {
+        if (!same_vehicle_identity(it->capture, state.tracked_capture)) continue;
+        state.tracked_binding = std::move(it->binding);
+        state.settings = it->settings;
+        state.last_pushed_settings = it->last_pushed_settings;
+        state.geometry_applied = it->applied;
+        state.profile_read = it->profile_read;
+        parked.erase(it);
+        return true;
+    }
+    return false;
+}
+
+// The vehicle's state goes to the parked list, which keeps its stance from now on.
+void park_tracked(PluginState& state) {
+    try {
+        ParkedVehicle record;
+        record.binding = state.tracked_binding;
+        record.settings = state.settings;
+        record.last_pushed_settings = state.last_pushed_settings;
+        record.applied = state.geometry_applied;
+        record.capture = state.tracked_capture;
+        record.profile_read = state.profile_read;
+        state.parked_vehicles.push_back(std::move(record));
+    } catch (...) {
+        log_message(kLogError,
+                    "Rakoda could not retain tracking; existing geometry left untouched");
+    }
 }
 
 void start_tracking(PluginState& state, const VehicleCapture& capture, const VehicleKey& key) {
@@ -37,14 +67,16 @@ void start_tracking(PluginState& state, const VehicleCapture& capture, const Veh
     state.tracked_key = key;
     state.bump_generation();
 
-    try {
-        read_tracked_profile(state);
-    } catch (const std::exception& error) {
-        log_message(kLogError, std::string("Rakoda profile not loaded: ") + error.what());
+    if (!take_back_parked(state)) {
+        try {
+            read_tracked_profile(state);
+        } catch (const std::exception& error) {
+            log_message(kLogError, std::string("Rakoda profile not loaded: ") + error.what());
+        }
+        std::string reason;
+        if (!bind_vehicle(state.tracked_capture, state.tracked_binding, reason))
+            log_message(kLogWarning, "Rakoda geometry unavailable: " + reason);
     }
-    std::string reason;
-    if (!bind_vehicle(state.tracked_capture, state.tracked_binding, reason))
-        log_message(kLogWarning, "Rakoda geometry unavailable: " + reason);
     try {
         apply_tracked_geometry();
     } catch (const std::exception& error) {
@@ -84,7 +116,7 @@ bool track_player_vehicle() {
     const VehicleKey key = normalize_vehicle_key(VehicleKey{capture.model, capture.plate});
 
     const bool same_vehicle = state.tracked_key && *state.tracked_key == key &&
-                              same_identity(capture, state.tracked_capture);
+                              same_vehicle_identity(capture, state.tracked_capture);
     if (!same_vehicle) start_tracking(state, capture, key);
     state.tracked_capture = capture;
 
@@ -109,20 +141,13 @@ void apply_tracked_geometry() {
         state.geometry_applied = false;
         throw std::runtime_error("Vehicle geometry not ready: " + reason);
     }
-    state.geometry_applied = apply_stance(state.tracked_binding, state.settings, reason);
-
-    bool recovered = false;
-    if (!state.geometry_applied) {
-        if (!recover_binding(state.tracked_binding, state.tracked_capture, reason))
-            throw std::runtime_error("Geometry adjustment refused: " + reason);
-        recovered = true;
-        state.geometry_applied = apply_stance(state.tracked_binding, state.settings, reason);
-        if (!state.geometry_applied)
-            throw std::runtime_error("Geometry adjustment refused: " + reason);
-    }
-    if (state.settings != state.last_pushed_settings || recovered)
+    const ApplyResult result =
+        apply_with_recovery(state.tracked_binding, state.tracked_capture, state.settings, reason);
+    state.geometry_applied = result.applied;
+    if (!result.applied) throw std::runtime_error("Geometry adjustment refused: " + reason);
+    if (state.settings != state.last_pushed_settings || result.recovered)
         call_native_void(native::kVehicleChanged, state.tracked_capture.ref);
-    if (recovered)
+    if (result.recovered)
         log_message(kLogInfo, "Rakoda geometry recovered for plate " + state.tracked_key->plate);
     state.last_pushed_settings = state.settings;
 }
@@ -130,7 +155,7 @@ void apply_tracked_geometry() {
 void release_tracking() {
     PluginState& state = plugin_state();
     const bool was_tracked = state.tracked_key.has_value();
-    // Parked vehicles are not kept yet: the released vehicle keeps its last written geometry.
+    if (was_tracked) park_tracked(state);
     state.tracked_binding = StanceBinding{};
     state.settings = StanceSettings{};
     state.last_pushed_settings = StanceSettings{};

@@ -76,9 +76,9 @@ TEST_F(StanceCommands, TrackWidthAndCamberMoveTheWheels) {
     const auto after = game().report(car_);
     EXPECT_NEAR(after.wheels[0].x_m - before.wheels[0].x_m, -0.05, 1e-5);
     EXPECT_NEAR(after.wheels[1].x_m - before.wheels[1].x_m, 0.05, 1e-5);
-    EXPECT_NEAR(after.wheels[2].camber_deg - before.wheels[2].camber_deg,
-                -(after.wheels[3].camber_deg - before.wheels[3].camber_deg), 1e-4);
-    EXPECT_NEAR(std::abs(after.wheels[3].camber_deg - before.wheels[3].camber_deg), 1.0, 1e-3);
+    EXPECT_NEAR(after.wheels[2].roll_deg - before.wheels[2].roll_deg,
+                -(after.wheels[3].roll_deg - before.wheels[3].roll_deg), 1e-4);
+    EXPECT_NEAR(std::abs(after.wheels[3].roll_deg - before.wheels[3].roll_deg), 1.0, 1e-3);
 }
 
 TEST_F(StanceCommands, ARefusedApplyKeepsTheValueAndSaveIsRefused) {

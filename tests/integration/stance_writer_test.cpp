@@ -59,10 +59,10 @@ TEST_F(StanceWriter, CamberTurnsEachSideOutwardByItsSign) {
     settings.rear_camber_tenths = -25;
     ASSERT_TRUE(apply_stance(binding, settings, message)) << message;
     const vornsim::VehicleReport report = game->report(ref);
-    EXPECT_NEAR(report.wheels[0].camber_deg, -1.0, 1e-4);
-    EXPECT_NEAR(report.wheels[1].camber_deg, 1.0, 1e-4);
-    EXPECT_NEAR(report.wheels[2].camber_deg, 2.5, 1e-4);
-    EXPECT_NEAR(report.wheels[3].camber_deg, -2.5, 1e-4);
+    EXPECT_NEAR(report.wheels[0].roll_deg, -1.0, 1e-4);
+    EXPECT_NEAR(report.wheels[1].roll_deg, 1.0, 1e-4);
+    EXPECT_NEAR(report.wheels[2].roll_deg, 2.5, 1e-4);
+    EXPECT_NEAR(report.wheels[3].roll_deg, -2.5, 1e-4);
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(report.wheels[i].x_m, bind_report.wheels[i].x_m);
         EXPECT_EQ(rig_refresh(i), 0x08) << i;
@@ -71,7 +71,7 @@ TEST_F(StanceWriter, CamberTurnsEachSideOutwardByItsSign) {
     ASSERT_TRUE(apply_stance(binding, StanceSettings{}, message)) << message;
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_EQ(binding.wheels[i].last_basis, binding.wheels[i].bind_basis);
-    EXPECT_NEAR(game->report(ref).wheels[0].camber_deg, 0.0, 1e-6);
+    EXPECT_NEAR(game->report(ref).wheels[0].roll_deg, 0.0, 1e-6);
 }
 
 TEST_F(StanceWriter, TrackWidthIsSharedHalfPerSideAndNotAppliedTwice) {

@@ -94,6 +94,7 @@ TEST_F(Tracking, ACharacterSwitchReleasesAndTracksAgainInOneTick) {
     EXPECT_TRUE(state().tracked_key);
     EXPECT_GE(state().generation(), before + 2);
     EXPECT_GT(host().log().size(), lines);  // a new status line for the re-tracked vehicle
+    EXPECT_TRUE(state().parked_vehicles.empty());  // taken back from the parked list
 }
 
 TEST_F(Tracking, ARebuiltVehicleUnderTheSamePlateCountsAsNew) {

@@ -237,7 +237,7 @@ TEST_F(Binding, RebuiltWheelsRecoverWithTheirBindTimeValues) {
     const vornsim::VehicleReport report = game->report(ref);
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_FLOAT_EQ(report.wheels[i].x_m, at_bind.wheels[i].bind_x) << i;
-        EXPECT_NEAR(report.wheels[i].camber_deg, 0.0f, 1e-5) << i;
+        EXPECT_NEAR(report.wheels[i].roll_deg, 0.0f, 1e-5) << i;
         EXPECT_EQ(report.wheels[i].height_offset_m, 0.0f) << i;
     }
 }

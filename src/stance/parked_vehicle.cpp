@@ -1,0 +1,105 @@
+#include "stance/parked_vehicle.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "host/natives.h"
+#include "host/plugin_state.h"
+#include "stance/profile_access.h"
+#include "stance/stance_application.h"
+
+namespace rakoda {
+namespace {
+
+VehicleKey key_of(const VehicleCapture& capture) { return VehicleKey{capture.model, capture.plate}; }
+
+bool is_parked(const PluginState& state, const VehicleCapture& capture) {
+    for (const ParkedVehicle& record : state.parked_vehicles)
+        if (same_vehicle_identity(record.capture, capture)) return true;
+    return false;
+}
+
+// Only a successful answer of "no" (or no answer at all) means the vehicle is gone.
+bool reported_gone(VehicleRef ref) {
+    const NativeResult<bool> exists = call_native_bool(native::kVehicleExists, ref);
+    return exists.ok && !exists.value;
+}
+
+void warn_once(ParkedVehicle& record, const std::string& plate, const char* what,
+               const std::string& reason) {
+    if (record.unavailable_reported) return;
+    log_message(kLogWarning, "Rakoda parked plate " + plate + what + reason);
+    record.unavailable_reported = true;
+}
+
+// False when the record is to be removed.
+bool maintain(ParkedVehicle& record) {
+    VehicleCapture fresh;
+    if (!capture_vehicle(record.capture.ref, fresh, false)) return !reported_gone(record.capture.ref);
+    if (!same_vehicle_identity(fresh, record.capture)) return false;  // the reference was reused
+    record.capture = fresh;
+
+    if (!record.profile_read) {
+        try {
+            if (std::optional<StanceSettings> stored = load_vehicle_profile(key_of(fresh)))
+                record.settings = *stored;
+            record.profile_read = true;
+        } catch (const std::exception&) {
+            return true;  // waits for the next heavy tick
+        }
+    }
+    std::string reason;
+    if (!record.binding.bound && !bind_vehicle(fresh, record.binding, reason)) {
+        warn_once(record, fresh.plate, " awaiting geometry: ", reason);
+        return true;
+    }
+    const ApplyResult result = apply_with_recovery(record.binding, fresh, record.settings, reason);
+    record.applied = result.applied;
+    if (record.applied) record.last_pushed_settings = record.settings;
+    if (result.recovered) {
+        call_native_void(native::kVehicleChanged, record.capture.ref);
+        log_message(kLogInfo, "Rakoda parked geometry recovered for plate " + fresh.plate);
+    }
+    if (!record.applied) warn_once(record, fresh.plate, " temporarily unavailable: ", reason);
+    record.unavailable_reported = !record.applied;
+    return true;
+}
+
+}  // namespace
+
+bool same_vehicle_identity(const VehicleCapture& a, const VehicleCapture& b) {
+    return a.ref == b.ref && a.vehicle == b.vehicle && a.model == b.model && a.plate == b.plate;
+}
+
+void adopt_reported_vehicle() {
+    PluginState& state = plugin_state();
+    const NativeResult<EntityRef> reported = call_native_ref(native::kPlayerLastVehicle);
+    if (!reported.ok || reported.value.is_none()) return;
+    VehicleCapture capture;
+    if (!capture_vehicle(reported.value, capture, false) || capture.wheel_count != 4) return;
+    if (state.tracked_key && same_vehicle_identity(capture, state.tracked_capture)) return;
+    if (is_parked(state, capture)) return;
+    try {
+        const std::optional<StanceSettings> stored = load_vehicle_profile(key_of(capture));
+        if (!stored) return;  // vehicles without a profile are never adopted
+        ParkedVehicle record;
+        record.settings = *stored;
+        record.capture = capture;
+        record.profile_read = true;
+        state.parked_vehicles.push_back(std::move(record));
+    } catch (const std::exception&) {
+        // An unreadable key or profile: nothing is adopted.
+    }
+}
+
+void maintain_parked_vehicles() {
+    std::vector<ParkedVehicle>& parked = plugin_state().parked_vehicles;
+    for (std::size_t i = 0; i < parked.size();) {
+        if (maintain(parked[i]))
+            ++i;
+        else
+            parked.erase(parked.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+}  // namespace rakoda

@@ -1,0 +1,28 @@
+#pragma once
+// Vehicles the player has left keep their stance: each heavy tick revisits them.
+
+#include "geometry/wheel_binding.h"
+#include "stance/stance_settings.h"
+
+namespace rakoda {
+
+struct ParkedVehicle {
+    StanceBinding binding;
+    StanceSettings settings;
+    StanceSettings last_pushed_settings;
+    bool applied = false;
+    bool unavailable_reported = false;  // one warning per episode, cleared by a good apply
+    VehicleCapture capture;
+    bool profile_read = false;
+};
+
+// Same reference, same game object, same model and plate: the same vehicle.
+bool same_vehicle_identity(const VehicleCapture& a, const VehicleCapture& b);
+
+// Adopts the further vehicle the game reports for the player when it has a profile.
+void adopt_reported_vehicle();
+
+// Drops parked vehicles that are gone or replaced and keeps the others' stance applied.
+void maintain_parked_vehicles();
+
+}  // namespace rakoda

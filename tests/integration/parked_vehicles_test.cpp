@@ -1,0 +1,113 @@
+// Vehicles the player has left keep their stance while the game keeps them.
+
+#include <gtest/gtest.h>
+
+#include "stance/stance_command_ids.h"
+#include "store/profile_directory.h"
+#include "support/world_fixture.h"
+
+namespace rakoda {
+namespace {
+
+using test::WorldFixture;
+
+class ParkedVehicles : public WorldFixture {
+protected:
+    std::vector<ParkedVehicle>& parked() { return state().parked_vehicles; }
+    void save_profile_for(const vornsim::VehicleSpec& spec, const StanceSettings& s) {
+        save_profile(*state().profile_directory, {spec.model, spec.plate}, s);
+    }
+};
+
+TEST_F(ParkedVehicles, ALeftVehicleKeepsItsStanceAndComesBackWhole) {
+    const VehicleRef car = enter({0xff, "AB 12", 4});
+    command(*stance_command_id("front_width_up"), 4);
+    const std::string tuned = to_text(game().report(car));
+
+    game().leave_vehicle();
+    heavy_tick();
+    ASSERT_EQ(parked().size(), 1u);
+    EXPECT_EQ(parked()[0].settings.front_track_width_mm, 20);
+    EXPECT_TRUE(parked()[0].applied);
+
+    // The game puts the wheels back; the next heavy tick corrects them.
+    game().rebuild_wheels(car);
+    heavy_tick();
+    EXPECT_EQ(to_text(game().report(car)), tuned);
+
+    game().enter_vehicle(car);
+    heavy_tick();
+    EXPECT_TRUE(parked().empty());
+    EXPECT_EQ(state().settings.front_track_width_mm, 20);
+    EXPECT_EQ(to_text(game().report(car)), tuned);  // not applied a second time on top
+}
+
+TEST_F(ParkedVehicles, RecordsLeaveSilentlyWhenTheVehicleIsGoneOrReplaced) {
+    const VehicleRef a = enter({0xff, "AB 12", 4});
+    game().leave_vehicle();
+    const VehicleRef b = enter({0xfe, "CD 34", 4});
+    game().leave_vehicle();
+    heavy_tick();
+    ASSERT_EQ(parked().size(), 2u);
+    host().clear_log();
+
+    game().delete_vehicle(a);
+    game().reuse_reference(b, {0xfe, "EF 56", 4});  // another vehicle under b's reference
+    heavy_tick();
+    EXPECT_TRUE(parked().empty());
+    EXPECT_TRUE(host().log().empty());
+}
+
+TEST_F(ParkedVehicles, AnUnavailableVehicleIsReportedOncePerEpisode) {
+    const VehicleRef car = enter({0xff, "AB 12", 4});
+    command(*stance_command_id("rear_height_up"));
+    game().leave_vehicle();
+    heavy_tick();
+    host().clear_log();
+
+    game().set_lowered_suspension(car, true);
+    for (int i = 0; i < 3; ++i) heavy_tick();
+    ASSERT_EQ(host().log().size(), 1u);
+    EXPECT_EQ(host().log()[0].level, 3);
+    EXPECT_EQ(host().log()[0].text.rfind("Rakoda parked plate AB 12 temporarily unavailable: ", 0),
+              0u);
+
+    game().set_lowered_suspension(car, false);
+    heavy_tick();
+    EXPECT_TRUE(parked()[0].applied);
+    game().set_lowered_suspension(car, true);
+    heavy_tick();
+    EXPECT_EQ(host().log().size(), 2u);  // a new episode is reported again
+}
+
+TEST_F(ParkedVehicles, OnlyAReportedVehicleWithAProfileIsAdopted) {
+    const vornsim::VehicleSpec with{0xff, "AB 12", 4}, without{0xfe, "CD 34", 4};
+    StanceSettings s;
+    s.rear_track_width_mm = 40;
+    save_profile_for(with, s);
+
+    const VehicleRef plain = game().create_vehicle(without);
+    game().enter_vehicle(plain);  // the game now reports it as the player's last vehicle
+    game().leave_vehicle();
+    heavy_tick();
+    EXPECT_TRUE(parked().empty());
+
+    const VehicleRef tuned = game().create_vehicle(with);
+    game().enter_vehicle(tuned);
+    game().leave_vehicle();
+    heavy_tick();
+    heavy_tick();
+    ASSERT_EQ(parked().size(), 1u);  // adopted once, not again on the next tick
+    EXPECT_EQ(parked()[0].settings, s);
+    EXPECT_TRUE(parked()[0].applied);
+
+    game().enter_vehicle(tuned);
+    heavy_tick();
+    EXPECT_TRUE(parked().empty());
+    EXPECT_EQ(state().settings, s);
+    heavy_tick();
+    EXPECT_TRUE(parked().empty());  // the tracked vehicle is not adopted
+}
+
+}  // namespace
+}  // namespace rakoda
