@@ -7,6 +7,7 @@
 #include "stance/stance_command_ids.h"
 #include "store/profile_format.h"
 #include "store/vehicle_key.h"
+#include "support/allocation_counter.h"
 #include "support/world_fixture.h"
 
 namespace rakoda {
@@ -25,6 +26,14 @@ TEST_F(Tracking, EnteringAVehicleTracksAndAppliesIt) {
     EXPECT_TRUE(state().profile_read);
     EXPECT_EQ(state().status_text, "Settings applied.");
     EXPECT_GE(state().generation(), before + 1);
+}
+
+TEST_F(Tracking, LightTicksWithATrackedVehicleAllocateNothing) {
+    enter();
+    host().tick(0.01);
+    const std::size_t before = test::allocation_count();
+    for (int i = 0; i < 40; ++i) host().tick(0.01);  // 0.4 s: no heavy tick yet
+    EXPECT_EQ(test::allocation_count(), before);
 }
 
 TEST_F(Tracking, VehiclesWithoutFourWheelsOrAKeyAreNeverTracked) {
