@@ -28,8 +28,10 @@ void write_observation(const std::filesystem::path& directory, const VehicleCapt
         std::ofstream bin(directory / name, std::ios::out | std::ios::binary | std::ios::trunc);
         bin.write(reinterpret_cast<const char*>(slot.snapshot.data()),
                   static_cast<std::streamsize>(slot.snapshot.size()));
+        bin.close();  // the bytes sit in the stream's buffer until then; only close sees a failure
         if (!bin) throw std::runtime_error("Incomplete wheel diagnostic");
     }
+    text.flush();  // the whole text is still buffered: a write failure shows only here
     if (!text) throw std::runtime_error("Incomplete observation metadata");
 }
 

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <string_view>
 
-#include "geometry/game_image.h"
 #include "geometry/dimension_counters.h"
+#include "geometry/game_image.h"
 #include "host/plugin_directory.h"
 #include "host/plugin_state.h"
 #include "host/tick.h"
@@ -133,7 +133,12 @@ extern "C" void vorn_plugin_shutdown(const rakoda::HostApi* api) {
     if (api == nullptr || api != state.host) return;
     try {
         log_status_line();
-        if (api->unregister_tick != nullptr) api->unregister_tick(api->user_data, state.tick_handle);
+    } catch (...) {
+        // A line that cannot be built must not keep the tick registered.
+    }
+    try {
+        if (api->unregister_tick != nullptr)
+            api->unregister_tick(api->user_data, state.tick_handle);
         uninstall_input_hooks();
         reset_dimension_counters();
         reset_tracking(state);
@@ -145,7 +150,11 @@ extern "C" void vorn_plugin_shutdown(const rakoda::HostApi* api) {
         // Nothing may escape into the host; the reset below still deactivates the plugin.
     }
     state.host = nullptr;
-    std::lock_guard lock(state.action_mutex);
-    state.stance_actions.clear();
-    state.loftra_actions.clear();
+    try {
+        std::lock_guard lock(state.action_mutex);
+        state.stance_actions.clear();
+        state.loftra_actions.clear();
+    } catch (...) {
+        // Locking can fail with a system error; it must not reach the host.
+    }
 }

@@ -1,11 +1,11 @@
 #include "host/tick.h"
 
 #include <cmath>
-#include <vector>
 #include <exception>
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/plugin_state.h"
 #include "loftra/loftra_commands.h"
@@ -113,13 +113,16 @@ void guarded_tick_steps(PluginState& state, double dt) {
     heavy_tick(state, dt, actions);
 }
 
-// After a tick failed, the release itself must not throw into the host either.
-void release_after_failure(std::int32_t level, const std::string& line) {
+// After a tick failed, neither the release nor building the line may throw into the host.
+void release_after_failure(const char* prefix, const char* text) {
     try {
         release_tracking();
     } catch (...) {
     }
-    log_message(level, line);
+    try {
+        log_message(kLogError, std::string(prefix) + text);
+    } catch (...) {
+    }
 }
 
 }  // namespace
@@ -169,10 +172,9 @@ void on_script_tick(std::uint64_t, double elapsed_seconds) {
     try {
         guarded_tick_steps(state, dt);
     } catch (const std::exception& error) {
-        release_after_failure(kLogError, std::string("Rakoda observation/tick refused: ") +
-                                             error.what());
+        release_after_failure("Rakoda observation/tick refused: ", error.what());
     } catch (...) {
-        release_after_failure(kLogError, "Rakoda observation failed");
+        release_after_failure("Rakoda observation failed", "");
     }
 }
 

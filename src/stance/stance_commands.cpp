@@ -42,15 +42,24 @@ constexpr Adjustment width(std::int32_t StanceSettings::*field, std::int32_t ste
 using S = StanceSettings;
 // Indexed by command id 0..29.
 constexpr Adjustment kAdjustments[] = {
-    axle(&S::front_height_mm, 5),         axle(&S::front_height_mm, -5),
-    axle(&S::rear_height_mm, 5),          axle(&S::rear_height_mm, -5),
-    axle(&S::front_track_width_mm, 5),    axle(&S::front_track_width_mm, -5),
-    axle(&S::rear_track_width_mm, 5),     axle(&S::rear_track_width_mm, -5),
-    camber(&S::front_camber_tenths, 1),   camber(&S::front_camber_tenths, -1),
-    camber(&S::rear_camber_tenths, 1),    camber(&S::rear_camber_tenths, -1),
-    axle(&S::front_height_mm, 0),         camber(&S::front_camber_tenths, 0),
-    axle(&S::front_track_width_mm, 0),    axle(&S::rear_height_mm, 0),
-    camber(&S::rear_camber_tenths, 0),    axle(&S::rear_track_width_mm, 0),
+    axle(&S::front_height_mm, 5),
+    axle(&S::front_height_mm, -5),
+    axle(&S::rear_height_mm, 5),
+    axle(&S::rear_height_mm, -5),
+    axle(&S::front_track_width_mm, 5),
+    axle(&S::front_track_width_mm, -5),
+    axle(&S::rear_track_width_mm, 5),
+    axle(&S::rear_track_width_mm, -5),
+    camber(&S::front_camber_tenths, 1),
+    camber(&S::front_camber_tenths, -1),
+    camber(&S::rear_camber_tenths, 1),
+    camber(&S::rear_camber_tenths, -1),
+    axle(&S::front_height_mm, 0),
+    camber(&S::front_camber_tenths, 0),
+    axle(&S::front_track_width_mm, 0),
+    axle(&S::rear_height_mm, 0),
+    camber(&S::rear_camber_tenths, 0),
+    axle(&S::rear_track_width_mm, 0),
     diameter(&S::front_wheel_diameter_percent, 1),
     diameter(&S::front_wheel_diameter_percent, -1),
     diameter(&S::front_wheel_diameter_percent, 0),
@@ -110,8 +119,10 @@ void capture(PluginState& state) {
     if (normalize_vehicle_key(VehicleKey{fresh.model, fresh.plate}) != *state.tracked_key)
         throw std::runtime_error("Vehicle identity changed during capture");
     ++state.capture_counter;
-    const std::string name = std::to_string(platform::tick_count_ms()) + "-" +
-                             std::to_string(state.capture_counter);
+    const std::string name =
+        std::to_string(platform::tick_count_ms()) + "-" + std::to_string(state.capture_counter);
+    // Start-up could not find the plugin's folder: a relative path would land in the game's.
+    if (state.plugin_directory.empty()) throw std::runtime_error("Plugin directory unavailable");
     write_observation(state.plugin_directory / "diagnostics" / name, fresh);
     log_message(kLogInfo, "Rakoda read-only wheel capture written");
     log_status_line();

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "sim/game/geometry_report.h"
+#include "sim/os/clock.h"
 #include "stance/stance_command_ids.h"
 #include "store/vehicle_key.h"
 #include "support/world_fixture.h"
@@ -14,10 +16,12 @@ namespace {
 
 using test::WorldFixture;
 
-constexpr std::uint64_t id_of(std::string_view name) { return *stance_command_id(name); }
+constexpr std::uint64_t id_of(std::string_view name) {
+    return *stance_command_id(name);
+}
 
 class StanceCommands : public WorldFixture {
-protected:
+  protected:
     void SetUp() override {
         WorldFixture::SetUp();
         car_ = enter({0xff, "AB 12", 4});
@@ -90,8 +94,9 @@ TEST_F(StanceCommands, ARefusedApplyKeepsTheValueAndSaveIsRefused) {
               "Change could not be applied. Your prepared values are retained.");
     host().clear_log();
     command(stance_command::kSave);
-    EXPECT_EQ(host().count(4, "Rakoda command refused; prepared values retained: Geometry not "
-                              "applied; refusing to save a misleading profile"),
+    EXPECT_EQ(host().count(4,
+                           "Rakoda command refused; prepared values retained: Geometry not "
+                           "applied; refusing to save a misleading profile"),
               1u);
     EXPECT_FALSE(std::filesystem::exists(profiles()));
 }
@@ -117,7 +122,9 @@ TEST_F(StanceCommands, SaveLoadResetAndErase) {
 
     // Without a profile: load changes nothing, erase still resets.
     command(id_of("front_width_up"));
+    const std::string wheels = to_text(game().report(car_));
     command(stance_command::kLoad);
+    EXPECT_EQ(to_text(game().report(car_)), wheels);
     EXPECT_EQ(state().status_text, "No saved profile for this vehicle.");
     EXPECT_EQ(host().count(3, "Rakoda: no saved profile; prepared values retained"), 1u);
     EXPECT_EQ(state().settings.front_track_width_mm, 5);
@@ -127,19 +134,35 @@ TEST_F(StanceCommands, SaveLoadResetAndErase) {
 }
 
 TEST_F(StanceCommands, CapturesWriteFreshDirectories) {
+    vornsim::os::set_tick_count_ms(123456);  // both captures in the same millisecond
+    const std::uint64_t n = state().capture_counter;
     queue(stance_command::kCapture);
-    queue(stance_command::kCapture);  // same tick, same millisecond
+    queue(stance_command::kCapture);
     host().tick(0.01);
     EXPECT_EQ(host().count(2, "Rakoda read-only wheel capture written"), 2u);
     const std::filesystem::path diagnostics = temp_ / "rakoda" / "diagnostics";
-    std::vector<std::filesystem::path> dirs(std::filesystem::directory_iterator(diagnostics), {});
-    ASSERT_EQ(dirs.size(), 2u);
+    const std::filesystem::path dirs[] = {diagnostics / ("123456-" + std::to_string(n + 1)),
+                                          diagnostics / ("123456-" + std::to_string(n + 2))};
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(diagnostics), {}), 2);
     for (const auto& dir : dirs) {
         EXPECT_TRUE(std::filesystem::exists(dir / "observation.txt"));
         for (int c = 30; c <= 33; ++c)
             EXPECT_EQ(std::filesystem::file_size(dir / ("wheel_" + std::to_string(c) + ".bin")),
                       5088u);
     }
+}
+
+TEST_F(StanceCommands, CaptureIsRefusedWithoutAPluginDirectory) {
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(temp_);
+    state().plugin_directory.clear();  // as after a start-up that could not locate the module
+    command(stance_command::kCapture);
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(host().count(4,
+                           "Rakoda command refused; prepared values retained: Plugin directory "
+                           "unavailable"),
+              1u);
+    EXPECT_FALSE(std::filesystem::exists(temp_ / "diagnostics"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "sim/game/sim_memory.h"
 #include "stance/stance_command_ids.h"
 #include "store/profile_format.h"
 #include "store/vehicle_key.h"
@@ -37,9 +38,8 @@ TEST_F(Tracking, LightTicksWithATrackedVehicleAllocateNothing) {
 }
 
 TEST_F(Tracking, VehiclesWithoutFourWheelsOrAKeyAreNeverTracked) {
-    const vornsim::VehicleSpec specs[] = {{0xff, "AB 12", 3}, {0xff, "AB 12", 6},
-                                          {0xff, "", 4},      {0xff, "AB-12", 4},
-                                          {0, "AB 12", 4}};
+    const vornsim::VehicleSpec specs[] = {
+        {0xff, "AB 12", 3}, {0xff, "AB 12", 6}, {0xff, "", 4}, {0xff, "AB-12", 4}, {0, "AB 12", 4}};
     for (const auto& spec : specs) {
         SCOPED_TRACE(spec.plate + " wheels " + std::to_string(spec.wheel_count));
         enter(spec);
@@ -64,8 +64,9 @@ TEST_F(Tracking, AnUnreadableProfileIsRetriedAndNothingIsWritten) {
 
     game().enter_vehicle(car);
     for (int i = 0; i < 4; ++i) heavy_tick();
-    EXPECT_EQ(host().count(4, "Rakoda profile not loaded: Profile axle adjustment outside "
-                              "-200..200 mm"),
+    EXPECT_EQ(host().count(4,
+                           "Rakoda profile not loaded: Profile axle adjustment outside "
+                           "-200..200 mm"),
               1u);
     EXPECT_EQ(host().count(3, "Profile read pending; retrying automatically"), 1u);
     EXPECT_EQ(state().status_text, "Waiting for vehicle geometry...");
@@ -102,7 +103,7 @@ TEST_F(Tracking, ACharacterSwitchReleasesAndTracksAgainInOneTick) {
     heavy_tick();
     EXPECT_TRUE(state().tracked_key);
     EXPECT_GE(state().generation(), before + 2);
-    EXPECT_GT(host().log().size(), lines);  // a new status line for the re-tracked vehicle
+    EXPECT_GT(host().log().size(), lines);         // a new status line for the re-tracked vehicle
     EXPECT_TRUE(state().parked_vehicles.empty());  // taken back from the parked list
 }
 
@@ -153,6 +154,28 @@ TEST_F(Tracking, AFailingCommandEndsTheBatch) {
     EXPECT_EQ(host().log()[1].text.rfind("Rakoda command refused; prepared values retained: ", 0),
               0u);
     EXPECT_EQ(state().settings.front_height_mm, 0);
+}
+
+TEST_F(Tracking, RebuiltWheelsAreRecoveredAndUnbindableOnesReported) {
+    const VehicleRef car = enter({0xff, "AB 12", 4});
+    command(4);  // front_width_up
+    const std::string tuned = to_text(game().report(car));
+    const std::size_t calls = host().native_calls(native::kVehicleChanged);
+    game().rebuild_wheels(car);
+    heavy_tick();
+    EXPECT_EQ(host().count(2, "Rakoda geometry recovered for plate AB 12"), 1u);
+    EXPECT_EQ(host().native_calls(native::kVehicleChanged), calls + 1);
+    EXPECT_EQ(to_text(game().report(car)), tuned);
+
+    const VehicleRef odd = game().create_vehicle({0xfe, "CD 34", 4});
+    vornsim::poke<float>(
+        game().objects(odd).wheels[0] + vornsim::wheel_field::kNativeDimensions + 4,
+        0.4f);  // a rim larger than its tire
+    game().enter_vehicle(odd);
+    heavy_tick();
+    EXPECT_EQ(host().count(3, "Rakoda geometry unavailable: Wheel binding could not be verified"),
+              1u);
+    EXPECT_EQ(state().status_text, "Waiting for vehicle geometry...");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ std::string read(const fs::path& path) {
 }
 
 class Observation : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = vornsim::make_temp_directory("rakoda-observation");
         capture_.ref = {0x1a, 0};
@@ -62,7 +62,8 @@ TEST_F(Observation, ASecondCaptureReplacesTheFiles) {
     const std::string text = read(dir_ / "observation.txt");
     EXPECT_NE(text.find("plate=XY\n"), std::string::npos);
     EXPECT_EQ(text.find("ABC123"), std::string::npos);
-    EXPECT_EQ(fs::file_size(dir_ / "wheel_30.bin"), 5088u);  // truncated and rewritten, not appended
+    EXPECT_EQ(fs::file_size(dir_ / "wheel_30.bin"),
+              5088u);  // truncated and rewritten, not appended
 }
 
 TEST_F(Observation, RefusalsNameTheirStep) {
@@ -86,6 +87,26 @@ TEST_F(Observation, RefusalsNameTheirStep) {
         ADD_FAILURE() << "a directory in place of a wheel file was accepted";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Incomplete wheel diagnostic");
+    }
+}
+
+// A full disk: the files open, and the writes fail only when the buffered bytes reach the device.
+TEST_F(Observation, WritesThatFailOnAFullDiskAreReported) {
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {{"wheel_31.bin", "Incomplete wheel diagnostic"},
+                 {"observation.txt", "Incomplete observation metadata"}};
+    for (const auto& c : cases) {
+        const fs::path out = dir_ / c.file;
+        fs::create_directories(out);
+        fs::create_symlink("/dev/full", out / c.file);
+        try {
+            write_observation(out, capture_);
+            ADD_FAILURE() << c.file << ": a failed write was reported as written";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
     }
 }
 

@@ -16,20 +16,24 @@ using test::PluginFixture;
 TEST(TickTime, IsClamped) {
     const struct {
         double in, out;
-    } cases[] = {{0.016, 0.016}, {5.0, 1.0}, {1.0, 1.0}, {-0.1, 0.0},
-                 {std::nan(""), 0.5}, {std::numeric_limits<double>::infinity(), 0.5},
+    } cases[] = {{0.016, 0.016},
+                 {5.0, 1.0},
+                 {1.0, 1.0},
+                 {-0.1, 0.0},
+                 {std::nan(""), 0.5},
+                 {std::numeric_limits<double>::infinity(), 0.5},
                  {-std::numeric_limits<double>::infinity(), 0.5}};
     for (const auto& c : cases) EXPECT_EQ(clamp_tick_time(c.in), c.out) << c.in;
 }
 
 class Tick : public PluginFixture {
-protected:
+  protected:
     // The heavy tick looks for the player's character (here by index, the game reporting none
     // directly); the light tick never does.
-    std::size_t heavy_ticks() const { return host_view().native_calls(native::kPlayerIndexCharacter); }
-    const vornsim::StandInHost& host_view() const {
-        return const_cast<Tick*>(this)->host();
+    std::size_t heavy_ticks() const {
+        return host_view().native_calls(native::kPlayerIndexCharacter);
     }
+    const vornsim::StandInHost& host_view() const { return const_cast<Tick*>(this)->host(); }
 };
 
 TEST_F(Tick, HeavyWorkRunsOnTheFirstTickAtHalfASecond) {
@@ -45,10 +49,10 @@ TEST_F(Tick, HeavyWorkRunsOnTheFirstTickAtHalfASecond) {
 }
 
 TEST_F(Tick, UiPollCadenceDropsTheRemainder) {
-    host().tick(0.01);
-    EXPECT_DOUBLE_EQ(state().ui_poll_accumulator, 0.01);
-    host().tick(0.01);
-    EXPECT_EQ(state().ui_poll_accumulator, 0.0);
+    for (int i = 1; i <= 6; ++i) {  // polled, and so emptied, on ticks 2, 4 and 6
+        host().tick(0.01);
+        EXPECT_DOUBLE_EQ(state().ui_poll_accumulator, i % 2 == 0 ? 0.0 : 0.01) << "tick " << i;
+    }
     host().tick(0.015);
     host().tick(0.015);  // 0.03 gathered: polled, and the 0.01 over is dropped
     EXPECT_EQ(state().ui_poll_accumulator, 0.0);
