@@ -11,6 +11,7 @@
 #include "host/tick.h"
 #include "sim/host/ui_client.h"
 #include "store/hex_text.h"
+#include "support/allocation_counter.h"
 #include "support/plugin_fixture.h"
 #include "ui/ui_publish.h"
 
@@ -45,7 +46,10 @@ TEST_F(UiStateBlockTest, ShowsTheTrackedVehicleAndItsSettings) {
     state().settings.rear_camber_tenths = -12;
     state().settings.rear_wheel_width_percent = 130;
     state().capture_slot = 1;
-    publish_ui_state(true);
+    state().status_text = std::string(200, 's');
+    const std::size_t allocations = test::allocation_count();
+    publish_ui_state(true);  // runs every tick: the plate and status are not copied to the heap
+    EXPECT_EQ(test::allocation_count(), allocations);
     EXPECT_EQ(block().state_flags,
               ui_state_flag::kActive | ui_state_flag::kTracked | ui_state_flag::kProfileRead);
     EXPECT_EQ(text(block().plate, 8), std::string("AB 12\0\0\0", 8));
