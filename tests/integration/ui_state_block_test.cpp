@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "geometry/dimension_counters.h"
 #include "host/tick.h"
 #include "sim/host/ui_client.h"
 #include "store/hex_text.h"
@@ -58,6 +59,22 @@ TEST_F(UiStateBlockTest, ShowsTheTrackedVehicleAndItsSettings) {
     EXPECT_EQ(block().rear_camber_tenths, -12);
     EXPECT_EQ(block().rear_wheel_width_percent, 130);
     EXPECT_EQ(block().capture_slot, 2);
+}
+
+TEST_F(UiStateBlockTest, ShowsTheFourDimensionCountersInOrder) {
+    DimensionCounters& counters = dimension_counters();
+    counters.dimension_checks = 7;
+    counters.dimension_writes = 5;
+    counters.native_mesh_refreshes = 3;
+    counters.dimension_invalid = 2;
+    counters.mesh_controllers = 99;  // not part of the block
+    publish_ui_state(true);
+    reset_dimension_counters();
+    EXPECT_EQ(block().dimension_counters[0], 7u);
+    EXPECT_EQ(block().dimension_counters[1], 5u);
+    EXPECT_EQ(block().dimension_counters[2], 3u);
+    EXPECT_EQ(block().dimension_counters[3], 2u);
+    EXPECT_EQ(block().loftra_flags, 0u);
 }
 
 TEST_F(UiStateBlockTest, CutsTheStatusAndSplitsTheGeneration) {
