@@ -58,20 +58,18 @@ class StoreReader {
         if (!take(expected)) refuse(kInvalidJson);
     }
 
-    // A quoted name: 0 to 64 characters of A-Z, a-z, 0-9 and "_", no escapes.
+    // A quoted name: 0 to 64 characters of A-Z, a-z, 0-9 and "_", no escapes. The extent up to
+    // the next quote is judged before its characters.
     std::string_view read_string() {
         expect('"');
         const std::size_t start = pos_;
-        for (;;) {
-            if (pos_ >= bytes_.size()) refuse("Invalid UI command string");
-            const char c = bytes_[pos_];
-            if (c == '"') break;
-            if (pos_ - start == kMaxUiStringChars) refuse("Invalid UI command string");
+        const std::size_t end = bytes_.find('"', start);
+        if (end == std::string_view::npos || end - start > kMaxUiStringChars)
+            refuse("Invalid UI command string");
+        const std::string_view text = bytes_.substr(start, end - start);
+        for (const char c : text)
             if (!is_name_char(c)) refuse("Invalid UI command character");
-            ++pos_;
-        }
-        const std::string_view text = bytes_.substr(start, pos_ - start);
-        ++pos_;
+        pos_ = end + 1;
         return text;
     }
 

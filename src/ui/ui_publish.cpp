@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "geometry/dimension_counters.h"
 #include "host/plugin_state.h"
 #include "store/hex_text.h"
 #include "ui/ui_state_block.h"
@@ -41,6 +42,11 @@ void publish_ui_state(bool active) {
     values.generation = state.generation();
     shown_settings(state.settings, values);
     values.status_text = state.status_text;
+    const DimensionCounters counters = snapshot_dimension_counters();
+    values.dimension_counters[0] = counters.dimension_checks;
+    values.dimension_counters[1] = counters.dimension_writes;
+    values.dimension_counters[2] = counters.native_mesh_refreshes;
+    values.dimension_counters[3] = counters.dimension_invalid;
     values.capture = state.capture_slot;
     values.last_command_id = ui.last_command_id;
     values.session = ui.ui_session;

@@ -16,6 +16,11 @@
 
 namespace {
 
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 class UiConversation : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -53,9 +58,7 @@ TEST_F(UiConversation, TheMenuReadsTheBlockAndItsCommandsAreConsumed) {
     EXPECT_EQ(block.last_command_id, last);
     EXPECT_EQ(std::string(block.status_text), "Unknown UI command ignored.");
     // The file keeps only the last 32 commands.
-    std::ifstream file(menu.command_file(), std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
+    const std::string text = read_file(menu.command_file());
     std::size_t commands = 0;
     for (std::size_t at = text.find("\"id\":"); at != std::string::npos;
          at = text.find("\"id\":", at + 1))
@@ -72,6 +75,32 @@ TEST_F(UiConversation, TheMenuReadsTheBlockAndItsCommandsAreConsumed) {
     EXPECT_NE(menu.session(), first_session);
     host.tick(0.02);
     EXPECT_EQ(menu.read_state().last_command_id, 0u);  // the old session's file runs nothing
+    plugin_->shutdown(host.api());
+}
+
+TEST_F(UiConversation, AFailedInstallKeepsTheOldScriptButStartsANewSession) {
+    vornsim::StandInHost host;
+    rakoda::PluginInfo info{};
+    ASSERT_EQ(plugin_->init(host.api(), &info), 0);
+    vornsim::UiClient menu(folder_->scripts());
+    ASSERT_NO_THROW(menu.load_script());
+    plugin_->shutdown(host.api());
+    const std::filesystem::path installed = folder_->scripts() / "rakoda.luau";
+    const std::string script = read_file(installed);
+
+    std::ofstream(folder_->data() / "ui" / "rakoda.luau", std::ios::binary | std::ios::trunc)
+        << "local a = @STANCE_ADDRESS@\n";
+    host.clear_log();
+    ASSERT_EQ(plugin_->init(host.api(), &info), 0);
+    EXPECT_EQ(host.count(3, "Rakoda UI startup: UI template placeholder missing/duplicated"), 1u);
+    EXPECT_EQ(read_file(installed), script);
+
+    // The library stayed loaded, so the old stamp still names the block; its session is over.
+    menu.send("status");
+    host.tick(0.02);
+    const rakoda::UiStateBlock block = menu.read_state();
+    EXPECT_EQ(block.last_command_id, 0u);
+    EXPECT_NE(std::string(block.session, 16), menu.session());
     plugin_->shutdown(host.api());
 }
 

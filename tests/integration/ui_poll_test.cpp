@@ -13,6 +13,7 @@
 #include "input/menu_input_block.h"
 #include "sim/os/clock.h"
 #include "support/ui_fixture.h"
+#include "support/world_fixture.h"
 #include "ui/ui_command_store.h"
 
 namespace rakoda {
@@ -195,6 +196,43 @@ TEST_F(UiPoll, OpenHoldsInputFor1250MsAndCloseReleasesIt) {
     write_store({command(1, "ui_open"), command(2, "ui_close"), command(3, "ui_open")});
     poll_ui_commands();
     EXPECT_EQ(menu_input_state().release_keys.load(), 0u);
+}
+
+// The menu's command reaching the simulated game through the tick.
+class UiDispatch : public test::WorldFixture {
+  protected:
+    void SetUp() override {
+        WorldFixture::SetUp();
+        UiBridgeState& ui = state().ui_bridge;
+        ui.ui_session = "00c0ffee12345678";
+        ui.command_file_path = temp_ / "rakoda.json";
+        ui.last_store_text.clear();
+        ui.last_command_id = 0;
+    }
+    void send(std::uint32_t id, std::string_view name, std::uint64_t generation) {
+        test::write_bytes(state().ui_bridge.command_file_path,
+                          test::ui_store_json({test::ui_command_json(
+                              id, name, generation, state().ui_bridge.ui_session)}));
+    }
+};
+
+TEST_F(UiDispatch, TheTickDropsACommandIssuedForThePreviousVehicle) {
+    enter({0xa1, "CAR A", 4});
+    const std::uint64_t seen_by_menu = state().generation();
+    game().leave_vehicle();
+    heavy_tick();
+    enter({0xb2, "CAR B", 4});
+    ASSERT_NE(state().generation(), seen_by_menu);
+
+    send(1, "front_height_up", seen_by_menu);
+    host().tick(0.02);  // polls, queues and runs the action in one tick
+    EXPECT_EQ(state().ui_bridge.last_command_id, 1u);
+    EXPECT_EQ(state().status_text, "Vehicle changed; previous action ignored.");
+    EXPECT_EQ(state().settings.front_height_mm, 0);
+
+    send(2, "front_height_up", state().generation());
+    host().tick(0.02);
+    EXPECT_EQ(state().settings.front_height_mm, 5);
 }
 
 }  // namespace

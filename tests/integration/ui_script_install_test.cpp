@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <system_error>
 
+#include "platform/file_fault_injection.h"
 #include "support/ui_fixture.h"
 #include "ui/ui_command_store.h"
 #include "ui/ui_poll.h"
@@ -100,6 +102,7 @@ TEST_F(UiInstall, RefusesPathsThatAreNotPlainDirectoriesOrFiles) {
     fs::remove(installed());
     EXPECT_EQ(refusal(), "UI directory must be an ordinary directory");
     EXPECT_FALSE(fs::exists(installed()));
+    EXPECT_TRUE(only_the_installed_script());  // no temporary either
     fs::remove(scripts() / ".data");
 
     fs::create_directory(installed());
@@ -115,6 +118,16 @@ TEST_F(UiInstall, RefusesPathsThatAreNotPlainDirectoriesOrFiles) {
     fs::rename(scripts(), moved);
     fs::create_directory_symlink(moved, scripts());
     EXPECT_EQ(refusal(), "UI directory must be an ordinary directory");
+}
+
+TEST_F(UiInstall, AFailedRenameKeepsTheOldScriptAndRemovesTheTemporary) {
+    const std::string before = test::read_bytes(installed());
+    platform::fail_next_file_operation(platform::FileOperation::rename,
+                                       std::make_error_code(std::errc::io_error));
+    EXPECT_EQ(refusal(), "Cannot install Rakoda UI script");
+    platform::clear_file_failures();
+    EXPECT_EQ(test::read_bytes(installed()), before);
+    EXPECT_TRUE(only_the_installed_script());
 }
 
 TEST_F(UiInstall, CreatesTheScriptsFolderButNotItsDataFolder) {

@@ -8,9 +8,11 @@
 #include <string>
 #include <thread>
 
+#include "geometry/dimension_counters.h"
 #include "host/tick.h"
 #include "sim/host/ui_client.h"
 #include "store/hex_text.h"
+#include "support/allocation_counter.h"
 #include "support/plugin_fixture.h"
 #include "ui/ui_publish.h"
 
@@ -45,7 +47,10 @@ TEST_F(UiStateBlockTest, ShowsTheTrackedVehicleAndItsSettings) {
     state().settings.rear_camber_tenths = -12;
     state().settings.rear_wheel_width_percent = 130;
     state().capture_slot = 1;
-    publish_ui_state(true);
+    state().status_text = std::string(200, 's');
+    const std::size_t allocations = test::allocation_count();
+    publish_ui_state(true);  // runs every tick: the plate and status are not copied to the heap
+    EXPECT_EQ(test::allocation_count(), allocations);
     EXPECT_EQ(block().state_flags,
               ui_state_flag::kActive | ui_state_flag::kTracked | ui_state_flag::kProfileRead);
     EXPECT_EQ(text(block().plate, 8), std::string("AB 12\0\0\0", 8));
@@ -54,6 +59,22 @@ TEST_F(UiStateBlockTest, ShowsTheTrackedVehicleAndItsSettings) {
     EXPECT_EQ(block().rear_camber_tenths, -12);
     EXPECT_EQ(block().rear_wheel_width_percent, 130);
     EXPECT_EQ(block().capture_slot, 2);
+}
+
+TEST_F(UiStateBlockTest, ShowsTheFourDimensionCountersInOrder) {
+    DimensionCounters& counters = dimension_counters();
+    counters.dimension_checks = 7;
+    counters.dimension_writes = 5;
+    counters.native_mesh_refreshes = 3;
+    counters.dimension_invalid = 2;
+    counters.mesh_controllers = 99;  // not part of the block
+    publish_ui_state(true);
+    reset_dimension_counters();
+    EXPECT_EQ(block().dimension_counters[0], 7u);
+    EXPECT_EQ(block().dimension_counters[1], 5u);
+    EXPECT_EQ(block().dimension_counters[2], 3u);
+    EXPECT_EQ(block().dimension_counters[3], 2u);
+    EXPECT_EQ(block().loftra_flags, 0u);
 }
 
 TEST_F(UiStateBlockTest, CutsTheStatusAndSplitsTheGeneration) {

@@ -47,6 +47,9 @@ TEST(UiCommandStore, ReadsTheAcceptedShape) {
     ASSERT_EQ(three.size(), 3u);
     EXPECT_EQ(three[2].id, 9u);
     EXPECT_EQ(three[0].generation, 3u);
+
+    const std::string longest(kMaxUiStringChars, 'a');
+    EXPECT_EQ(parse_ui_command_store(ui_store_json({command_json(1, longest)}))[0].command, longest);
 }
 
 TEST(UiCommandStore, RefusesEveryViolationWithItsMessage) {
@@ -85,6 +88,11 @@ TEST(UiCommandStore, RefusesEveryViolationWithItsMessage) {
         {ui_store_json({command_json(1, "\\u0041")}), "Invalid UI command character"},
         {ui_store_json({command_json(1, std::string(65, 'a'))}), "Invalid UI command string"},
         {"{\"commands\":[{\"id\":1,\"command\":\"status", "Invalid UI command string"},
+        // Without a closing quote, or too long, before any character is judged.
+        {"{\"commands\":[{\"id\":1,\"command\":\"sta tus}]}", "Invalid UI command string"},
+        {ui_store_json({command_json(1, "front-" + std::string(60, 'a'))}),
+         "Invalid UI command string"},
+        {"{\"comm-ands\":[]}", "Invalid UI command character"},
         {ui_store_json({command_json(1, "status", "00c0ffee1234567")}),
          "Invalid UI session/generation"},
         {ui_store_json({command_json(1, "status", "00c0ffee123456789")}),
