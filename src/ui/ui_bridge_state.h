@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ui/ui_state_block.h"
 
@@ -15,6 +16,7 @@ struct UiBridgeState {
     std::string ui_session;                   // 16 lowercase hexadecimal digits once drawn
     std::filesystem::path command_file_path;  // empty until the scripts directory exists
     std::string last_store_text;              // the command file as last parsed
+    std::vector<char> read_buffer;            // where each poll reads the command file
     std::uint32_t last_command_id = 0;        // highest command id consumed this session
 };
 

@@ -1,11 +1,11 @@
 #include "ui/ui_command_store.h"
 
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
 #include "host/plugin_state.h"
+#include "platform/file_read.h"
 #include "platform/files.h"
 
 namespace rakoda {
@@ -187,16 +187,16 @@ std::vector<UiCommand> read_ui_commands() {
     if (error) throw std::filesystem::filesystem_error("file_size", path, error);
     if (size > kMaxUiStoreBytes) refuse("UI command store too large");
 
+    // One buffer for the life of the session: an unchanged file costs a read and no allocation.
+    ui.read_buffer.resize(kMaxUiStoreBytes + 1);
+    std::size_t length = 0;
     // The script may be rewriting the file right now; the next poll tries again.
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) return {};
-    std::string bytes(kMaxUiStoreBytes + 1, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    if (platform::read_file_prefix(path, ui.read_buffer, length)) return {};
+    const std::string_view bytes(ui.read_buffer.data(), length);
     if (bytes == ui.last_store_text) return {};
 
     std::vector<UiCommand> commands = parse_ui_command_store(bytes);
-    ui.last_store_text = std::move(bytes);
+    ui.last_store_text.assign(bytes);
     std::erase_if(commands, [&ui](const UiCommand& command) {
         return command.session != ui.ui_session || command.id <= ui.last_command_id;
     });

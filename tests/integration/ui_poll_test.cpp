@@ -12,6 +12,7 @@
 #include "host/tick.h"
 #include "input/menu_input_block.h"
 #include "sim/os/clock.h"
+#include "support/allocation_counter.h"
 #include "support/ui_fixture.h"
 #include "support/world_fixture.h"
 #include "ui/ui_command_store.h"
@@ -68,6 +69,16 @@ TEST_F(UiPoll, ParsesUnchangedContentOnce) {
     EXPECT_TRUE(read_ui_commands().empty());
     write_store({command(1, "status"), command(2, "save")});
     EXPECT_EQ(read_ui_commands().size(), 2u);
+}
+
+TEST_F(UiPoll, PollingAnUnchangedFileAllocatesNothing) {
+    std::vector<std::string> commands;
+    for (std::uint32_t id = 1; id <= 32; ++id) commands.push_back(command(id, "status"));
+    write_store(commands);
+    poll_ui_commands();
+    const std::size_t before = test::allocation_count();
+    for (int i = 0; i < 10; ++i) poll_ui_commands();
+    EXPECT_EQ(test::allocation_count(), before);
 }
 
 TEST_F(UiPoll, ReadsUpTo16KiBAndRefusesWhatIsNotAPlainSmallFile) {
