@@ -179,8 +179,8 @@ TEST_F(AtomicFile, ReadOnlyDirectoryKeepsThePreviousFile) {
         replace_file_atomically(target, kNew);
         ADD_FAILURE() << "write reported success";
     } catch (const std::system_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Cannot create temporary profile: ", 0), 0u)
-            << e.what();
+        EXPECT_EQ(e.what(), std::string("Cannot create temporary profile: ") +
+                                std::strerror(e.code().value()));
     }
     expect_unchanged_and_clean();
 }

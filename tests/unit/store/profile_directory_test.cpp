@@ -1,6 +1,9 @@
 #include "store/profile_directory.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -38,6 +41,29 @@ void expect_message(const std::function<void()>& action, const std::string& mess
         EXPECT_EQ(e.what(), message);
     }
 }
+
+// Takes from this thread the capabilities that let root read a file whatever its mode.
+class WithoutFileAccessOverride {
+  public:
+    WithoutFileAccessOverride() {
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~WithoutFileAccessOverride() {
+        if (active_) ::syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutFileAccessOverride(const WithoutFileAccessOverride&) = delete;
+    WithoutFileAccessOverride& operator=(const WithoutFileAccessOverride&) = delete;
+
+    bool active() const { return active_; }
+
+  private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
+};
 
 TEST(ResolveProfileDirectory, MakesAbsoluteAndNormalizesWithoutTouchingTheDisk) {
     EXPECT_THROW(
@@ -131,6 +157,20 @@ TEST_F(ProfileDirectory, BadFileIsRefusedAndLeftAsItIs) {
     expect_message([&] { load_profile(directory, kKey); },
                    "Profile identity does not match model and plate");
     EXPECT_EQ(read_file(file), foreign);
+}
+
+TEST_F(ProfileDirectory, UnreadableFileIsRefusedAndLeftAsItIs) {
+    save_profile(directory, kKey, kSettings);
+    const std::string before = read_file(file);
+    fs::permissions(file, fs::perms::none);
+    {
+        const WithoutFileAccessOverride no_override;
+        if (::geteuid() == 0 && !no_override.active())
+            GTEST_SKIP() << "root without the means to drop its file access override";
+        expect_message([&] { load_profile(directory, kKey); }, "Cannot open profile for reading");
+    }
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(read_file(file), before);
 }
 
 TEST_F(ProfileDirectory, DirectoryOrLinkAtTheProfilePathIsNeverFollowed) {
