@@ -92,6 +92,23 @@ TEST(ResolveProfileDirectory, MakesAbsoluteAndNormalizesWithoutTouchingTheDisk) 
     EXPECT_FALSE(fs::exists(fs::current_path() / "rel"));
 }
 
+TEST(ResolveProfileDirectory, CurrentDirectoryThatIsGoneFailsAsAbsolute) {
+    const fs::path previous = fs::current_path();
+    const ScratchDirectory scratch;
+    const fs::path gone = scratch.path() / "gone";
+    fs::create_directory(gone);
+    fs::current_path(gone);
+    fs::remove(gone);
+    try {
+        resolve_profile_directory("profiles");
+        ADD_FAILURE() << "resolved without a current directory";
+    } catch (const fs::filesystem_error& e) {
+        EXPECT_NE(std::string(e.what()).find("absolute"), std::string::npos) << e.what();
+        EXPECT_EQ(e.path1(), "profiles");
+    }
+    fs::current_path(previous);
+}
+
 TEST_F(ProfileDirectory, SaveCreatesTheDirectoryAndLoadReadsItBack) {
     EXPECT_FALSE(load_profile(directory, kKey).has_value());
     EXPECT_FALSE(fs::exists(directory));
