@@ -131,6 +131,25 @@ TEST_F(ProfileDirectory, EraseRemovesOnceThenFindsNothing) {
     EXPECT_FALSE(erase_profile(directory, kKey));
 }
 
+TEST_F(ProfileDirectory, EraseThatTheSystemRefusesFailsAsRemove) {
+    save_profile(directory, kKey, kSettings);
+    fs::permissions(directory, fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        const WithoutFileAccessOverride no_override;
+        if (::geteuid() == 0 && !no_override.active())
+            GTEST_SKIP() << "root without the means to drop its file access override";
+        try {
+            erase_profile(directory, kKey);
+            ADD_FAILURE() << "erased from a read-only directory";
+        } catch (const fs::filesystem_error& e) {
+            EXPECT_NE(std::string(e.what()).find("remove"), std::string::npos) << e.what();
+            EXPECT_EQ(e.path1(), file);
+        }
+    }
+    fs::permissions(directory, fs::perms::owner_all);
+    EXPECT_TRUE(fs::exists(file));
+}
+
 TEST_F(ProfileDirectory, KeyIsCheckedBeforeAnyFileIsTouched) {
     for (const VehicleKey& bad : {VehicleKey{0, "AB"}, VehicleKey{1, "   "}}) {
         EXPECT_THROW(load_profile(directory, bad), std::invalid_argument);
