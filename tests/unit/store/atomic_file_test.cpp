@@ -179,8 +179,8 @@ TEST_F(AtomicFile, ReadOnlyDirectoryKeepsThePreviousFile) {
         replace_file_atomically(target, kNew);
         ADD_FAILURE() << "write reported success";
     } catch (const std::system_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Cannot create temporary profile: ", 0), 0u)
-            << e.what();
+        EXPECT_EQ(e.what(), std::string("Cannot create temporary profile: ") +
+                                std::strerror(e.code().value()));
     }
     expect_unchanged_and_clean();
 }
@@ -219,7 +219,14 @@ TEST_F(AtomicFile, StrayTemporaryIsNeitherOpenedNorDeleted) {
     const fs::path stray =
         last.substr(0, last.rfind('.') + 1) + std::to_string(std::stoull(counter) + 1);
     write_file(stray, "stray");
-    EXPECT_THROW(replace_file_atomically(target, kNew), std::system_error);
+    try {
+        replace_file_atomically(target, kNew);
+        ADD_FAILURE() << "wrote through the stray temporary";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code(), std::errc::file_exists);
+        EXPECT_EQ(e.what(),
+                  std::string("Cannot create temporary profile: ") + std::strerror(EEXIST));
+    }
     EXPECT_EQ(read_file(stray), "stray");
     EXPECT_EQ(read_file(target), kOld);
     replace_file_atomically(target, kNew);

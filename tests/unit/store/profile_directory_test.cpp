@@ -1,6 +1,9 @@
 #include "store/profile_directory.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -39,6 +42,29 @@ void expect_message(const std::function<void()>& action, const std::string& mess
     }
 }
 
+// Takes from this thread the capabilities that let root read a file whatever its mode.
+class WithoutFileAccessOverride {
+  public:
+    WithoutFileAccessOverride() {
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~WithoutFileAccessOverride() {
+        if (active_) ::syscall(SYS_capset, &header_, saved_);
+    }
+    WithoutFileAccessOverride(const WithoutFileAccessOverride&) = delete;
+    WithoutFileAccessOverride& operator=(const WithoutFileAccessOverride&) = delete;
+
+    bool active() const { return active_; }
+
+  private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
+};
+
 TEST(ResolveProfileDirectory, MakesAbsoluteAndNormalizesWithoutTouchingTheDisk) {
     EXPECT_THROW(
         {
@@ -66,6 +92,23 @@ TEST(ResolveProfileDirectory, MakesAbsoluteAndNormalizesWithoutTouchingTheDisk) 
     EXPECT_FALSE(fs::exists(fs::current_path() / "rel"));
 }
 
+TEST(ResolveProfileDirectory, CurrentDirectoryThatIsGoneFailsAsAbsolute) {
+    const fs::path previous = fs::current_path();
+    const ScratchDirectory scratch;
+    const fs::path gone = scratch.path() / "gone";
+    fs::create_directory(gone);
+    fs::current_path(gone);
+    fs::remove(gone);
+    try {
+        resolve_profile_directory("profiles");
+        ADD_FAILURE() << "resolved without a current directory";
+    } catch (const fs::filesystem_error& e) {
+        EXPECT_NE(std::string(e.what()).find("absolute"), std::string::npos) << e.what();
+        EXPECT_EQ(e.path1(), "profiles");
+    }
+    fs::current_path(previous);
+}
+
 TEST_F(ProfileDirectory, SaveCreatesTheDirectoryAndLoadReadsItBack) {
     EXPECT_FALSE(load_profile(directory, kKey).has_value());
     EXPECT_FALSE(fs::exists(directory));
@@ -86,6 +129,25 @@ TEST_F(ProfileDirectory, EraseRemovesOnceThenFindsNothing) {
     EXPECT_TRUE(erase_profile(directory, kKey));
     EXPECT_FALSE(fs::exists(file));
     EXPECT_FALSE(erase_profile(directory, kKey));
+}
+
+TEST_F(ProfileDirectory, EraseThatTheSystemRefusesFailsAsRemove) {
+    save_profile(directory, kKey, kSettings);
+    fs::permissions(directory, fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        const WithoutFileAccessOverride no_override;
+        if (::geteuid() == 0 && !no_override.active())
+            GTEST_SKIP() << "root without the means to drop its file access override";
+        try {
+            erase_profile(directory, kKey);
+            ADD_FAILURE() << "erased from a read-only directory";
+        } catch (const fs::filesystem_error& e) {
+            EXPECT_NE(std::string(e.what()).find("remove"), std::string::npos) << e.what();
+            EXPECT_EQ(e.path1(), file);
+        }
+    }
+    fs::permissions(directory, fs::perms::owner_all);
+    EXPECT_TRUE(fs::exists(file));
 }
 
 TEST_F(ProfileDirectory, KeyIsCheckedBeforeAnyFileIsTouched) {
@@ -131,6 +193,20 @@ TEST_F(ProfileDirectory, BadFileIsRefusedAndLeftAsItIs) {
     expect_message([&] { load_profile(directory, kKey); },
                    "Profile identity does not match model and plate");
     EXPECT_EQ(read_file(file), foreign);
+}
+
+TEST_F(ProfileDirectory, UnreadableFileIsRefusedAndLeftAsItIs) {
+    save_profile(directory, kKey, kSettings);
+    const std::string before = read_file(file);
+    fs::permissions(file, fs::perms::none);
+    {
+        const WithoutFileAccessOverride no_override;
+        if (::geteuid() == 0 && !no_override.active())
+            GTEST_SKIP() << "root without the means to drop its file access override";
+        expect_message([&] { load_profile(directory, kKey); }, "Cannot open profile for reading");
+    }
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(read_file(file), before);
 }
 
 TEST_F(ProfileDirectory, DirectoryOrLinkAtTheProfilePathIsNeverFollowed) {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "store/hex_text.h"
 
@@ -33,8 +33,7 @@ constexpr std::string_view kSchema4 =
 const StanceSettings kSchema4Settings{-35, 20, 0, 200, -150, 7, 75, 120, 150, 100};
 
 // kSchema4 with the values of some fields replaced.
-std::string with_fields(
-    std::initializer_list<std::pair<std::string_view, std::string_view>> changes) {
+std::string with_fields(const std::vector<std::pair<std::string_view, std::string_view>>& changes) {
     std::string text(kSchema4);
     for (const auto& [name, value] : changes) {
         const std::size_t value_start = text.find("\n" + std::string(name) + "=") + name.size() + 2;
@@ -173,9 +172,27 @@ TEST(ParseProfile, RefusesWithTheFirstFailingStepsMessage) {
         {"schema 4 without a wheel field",
          with_line_replaced("rear_wheel_width_percent", "height_mm=100"),
          "Incomplete wheel dimensions profile"},
-        {"uppercase model", with_field("model", "000000000000ABCD"),
-         "Profile identity does not match model and plate"},
         {"other plate", with_field("plate_hex", "4142203133"),
+         "Profile identity does not match model and plate"},
+        {"binary before a malformed line",
+         "rear_height_mm 20\n" + std::string(kSchema4) + '\0' + '\n',
+         "Empty, truncated or binary profile"},
+        {"lines in file order: duplicate first", "schema=4\nschema=4\nRear=1\n",
+         "Duplicate profile field: schema"},
+        {"lines in file order: unknown first", "Rear=1\nschema=4\nschema=4\n",
+         "Unknown profile field: Rear"},
+        {"malformed line before missing identity", "schema=4\nx\n", "Malformed profile line"},
+        {"missing identity before schema", "schema=9\nmodel=0000000000001234\n",
+         "Incomplete profile identity/schema"},
+        {"values before identity",
+         with_fields({{"plate_hex", "4142203133"}, {"rear_height_mm", "x"}}),
+         "Invalid integer field: rear_height_mm"},
+        {"legacy values before identity",
+         "schema=1\nmodel=0000000000001235\nplate_hex=4142203132\nheight_mm=a\n"
+         "track_width_mm=0\n",
+         "Invalid integer field: height_mm"},
+        {"identity before bounds",
+         with_fields({{"model", "0000000000001235"}, {"rear_height_mm", "201"}}),
          "Profile identity does not match model and plate"},
         {"diameter 151", with_field("front_wheel_diameter_percent", "151"),
          "Profile wheel diameter outside 75..120 percent", true},
@@ -193,6 +210,25 @@ TEST(ParseProfile, RefusesWithTheFirstFailingStepsMessage) {
         } catch (const std::runtime_error& e) {
             EXPECT_FALSE(r.bounds) << e.what();
             EXPECT_EQ(e.what(), r.message);
+        }
+    }
+}
+
+TEST(ParseProfile, IdentityIsComparedByteForByte) {
+    // Letters in both hex forms, so a case-insensitive comparison would accept the text.
+    const VehicleKey key{0xABCDEF12, "ZY"};
+    const std::string text = format_profile(key, StanceSettings{});
+    ASSERT_NE(text.find("model=00000000abcdef12\nplate_hex=5a59\n"), std::string::npos);
+    EXPECT_EQ(parse_profile(text, key), StanceSettings{});
+    for (const auto& [from, to] : {std::pair{"abcdef12", "ABCDEF12"}, std::pair{"5a59", "5A59"}}) {
+        SCOPED_TRACE(to);
+        std::string upper = text;
+        upper.replace(upper.find(from), std::string_view(from).size(), to);
+        try {
+            parse_profile(upper, key);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Profile identity does not match model and plate");
         }
     }
 }
@@ -251,15 +287,6 @@ TEST(ParseProfile, InvalidIntegersAreNamedInReadingOrder) {
          "Invalid integer field: front_height_mm"},
         {"empty value", with_field("front_height_mm", ""),
          "Invalid integer field: front_height_mm"},
-        {"rear track before front height",
-         with_fields({{"front_height_mm", "x"}, {"rear_track_width_mm", "y"}}),
-         "Invalid integer field: rear_track_width_mm"},
-        {"axles before camber",
-         with_fields({{"front_camber_tenths", "x"}, {"front_height_mm", "y"}}),
-         "Invalid integer field: front_height_mm"},
-        {"camber before wheels",
-         with_fields({{"front_wheel_diameter_percent", "x"}, {"rear_camber_tenths", "y"}}),
-         "Invalid integer field: rear_camber_tenths"},
         {"axle value before a missing wheel field",
          with_line_replaced("rear_wheel_width_percent", "height_mm=100")
              .replace(kSchema4.find("front_height_mm=-35"), 19, "front_height_mm=z"),
@@ -276,6 +303,31 @@ TEST(ParseProfile, InvalidIntegersAreNamedInReadingOrder) {
             ADD_FAILURE() << "accepted";
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST(ParseProfile, OfSeveralInvalidValuesTheFirstReadIsNamed) {
+    // The reading order, unlike the written order of the lines.
+    const std::vector<std::string_view> order = {"rear_track_width_mm",
+                                                 "front_track_width_mm",
+                                                 "rear_height_mm",
+                                                 "front_height_mm",
+                                                 "front_camber_tenths",
+                                                 "rear_camber_tenths",
+                                                 "front_wheel_diameter_percent",
+                                                 "rear_wheel_diameter_percent",
+                                                 "front_wheel_width_percent",
+                                                 "rear_wheel_width_percent"};
+    for (std::size_t first = 0; first < order.size(); ++first) {
+        std::vector<std::pair<std::string_view, std::string_view>> invalid;
+        for (std::size_t i = first; i < order.size(); ++i) invalid.emplace_back(order[i], "x");
+        SCOPED_TRACE(order[first]);
+        try {
+            parse_profile(with_fields(invalid), kKey);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(e.what(), "Invalid integer field: " + std::string(order[first]));
         }
     }
 }
