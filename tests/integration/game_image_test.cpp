@@ -1,9 +1,14 @@
 #include "geometry/game_image.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "geometry/game_memory.h"
@@ -12,6 +17,7 @@
 #include "platform/memory.h"
 #include "sim/game/sim_game.h"
 #include "sim/os/short_reads.h"
+#include "support/scratch_directory.h"
 #include "support/sim_world.h"
 
 namespace rakoda {
@@ -137,6 +143,42 @@ TEST(ImageScan, AnInaccessibleHeaderIsNeverTaken) {
                        PROT_READ | PROT_WRITE),
               0);
     EXPECT_EQ(scan_game_image(), image.base());
+}
+
+// The mapping list shows each file by its path; a path long enough to be read in pieces must not
+// have its tail taken for a mapping.
+TEST(ImageScan, ALongMappedPathIsNotReadAsAMapping) {
+    testing::ScratchDirectory scratch;
+    const std::filesystem::path first = scratch.path() / "mapped";
+    std::ofstream(first) << std::string(4096, 'x');
+    const int fd = open(first.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    // Below the simulated image, which the kernel places near the top.
+    void* low = mmap(reinterpret_cast<void*>(0x10000000), 4096, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    ASSERT_NE(low, MAP_FAILED);
+    const auto line_prefix = [&] {
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);)
+            if (line.find(first.string()) != std::string::npos)
+                return line.size() - first.string().size();
+        return std::string::npos;
+    }();
+    ASSERT_NE(line_prefix, std::string::npos);
+    // The list is read 511 bytes at a time: the second piece starts with the file's name.
+    std::filesystem::path directory = scratch.path();
+    while (line_prefix + directory.string().size() + 1 < 511) {
+        const std::size_t missing = 511 - line_prefix - directory.string().size() - 1;
+        directory /= std::string(std::min<std::size_t>(missing > 1 ? missing - 1 : 1, 200), 'd');
+    }
+    ASSERT_EQ(line_prefix + directory.string().size() + 1, 511u);
+    std::filesystem::create_directories(directory);
+    std::filesystem::rename(first, directory / "10000-7ffffffff000 r--p 0 0:0 0");
+
+    vornsim::SimImage image;
+    ASSERT_GT(image.base(), reinterpret_cast<std::uint64_t>(low));
+    EXPECT_EQ(scan_game_image(), image.base());
+    munmap(low, 4096);
 }
 
 struct StartupCase {

@@ -167,6 +167,7 @@ struct Refusal {
     std::function<void(vornsim::SimGame&, VehicleRef, StanceSettings&)> after_bind;
     bool with_loftra;
     const char* message;
+    std::optional<StanceWorkingValues> target{};  // a continuous application when given
 };
 
 std::uint64_t translation_of(std::uint64_t wheel) {
@@ -216,6 +217,16 @@ TEST_F(StanceWriter, EveryRefusalLeavesEveryByteOfTheVehicleAlone) {
          [](const vornsim::VehicleObjects& o) { poke<float>(o.suspensions[2] + 0x4C, 1.5f); },
          [](vornsim::SimGame&, VehicleRef, StanceSettings& s) { s.front_track_width_mm = 50; },
          true, "Native height offset unavailable"},
+        {"target beyond its limit", nothing_before,
+         [](vornsim::SimGame&, VehicleRef, StanceSettings&) {}, false,
+         "Invalid continuous stance target", StanceWorkingValues{{0.0, 0.0, 200.5, 0.0, 0.0, 0.0}}},
+        {"rotated basis beyond the row length limit",
+         [](const vornsim::VehicleObjects& o) {
+             const std::uint64_t basis = translation_of(o.wheels[0]) - 48;
+             poke<float>(basis, 4.0f);  // a row length of exactly 16 passes at bind
+         },
+         [](vornsim::SimGame&, VehicleRef, StanceSettings& s) { s.front_camber_tenths = 24; },
+         false, "Physical wheel basis exceeds guarded limits"},
     };
     for (const Refusal& refusal : refusals) {
         const VehicleRef r = game->create_vehicle();
@@ -231,7 +242,8 @@ TEST_F(StanceWriter, EveryRefusalLeavesEveryByteOfTheVehicleAlone) {
         const bool ok =
             refusal.with_loftra
                 ? apply_stance_with_target(fresh, settings, std::nullopt, {10, 10}, true, message)
-                : apply_stance(fresh, settings, message);
+            : refusal.target ? apply_stance_continuous(fresh, settings, refusal.target, message)
+                             : apply_stance(fresh, settings, message);
         EXPECT_FALSE(ok) << refusal.name;
         EXPECT_EQ(message, refusal.message) << refusal.name;
         EXPECT_EQ(vehicle_bytes(r), before) << refusal.name;

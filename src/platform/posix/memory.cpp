@@ -121,7 +121,11 @@ bool query_memory_region(std::uint64_t address, MemoryRegion& out) {
     if (maps == nullptr) return false;
     bool found = false;
     char line[512];
+    bool line_start = true;  // a long path name comes in several pieces; only the first counts
     while (std::fgets(line, sizeof(line), maps) != nullptr) {
+        const bool parse = line_start;
+        line_start = std::strchr(line, '\n') != nullptr;
+        if (!parse) continue;
         std::uint64_t start = 0, end = 0;
         char perms[5] = {};
         if (std::sscanf(line, "%" SCNx64 "-%" SCNx64 " %4s", &start, &end, perms) != 3) continue;

@@ -94,19 +94,24 @@ bool run_fault_guarded(void (*step)(void*), void* context) {
 #else
 
 // mingw has no __try: a vectored handler sends the faulting thread to a landing function on
-// its own stack, which jumps back to the recovery point of the guarded step.
-thread_local void* recovery_point[5];
-thread_local bool guard_active = false;
+// its own stack, which jumps back to the recovery point of the guarded step. The recovery point
+// lives in a native TLS slot: the handler sees every exception of every thread, and mingw's
+// emulated thread_local may allocate on a thread's first access.
+DWORD recovery_slot = TLS_OUT_OF_INDEXES;
 
-[[noreturn]] __declspec(noinline) void land_after_fault() {
-    __builtin_longjmp(recovery_point, 1);
+[[noreturn]] __declspec(noinline) void land_after_fault(void** point) {
+    __builtin_longjmp(point, 1);
 }
 
 LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
-    if (!guard_active || !is_fault(info->ExceptionRecord->ExceptionCode))
-        return EXCEPTION_CONTINUE_SEARCH;
-    guard_active = false;
+    if (!is_fault(info->ExceptionRecord->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
+    const DWORD last_error = GetLastError();  // TlsGetValue resets it
+    void* point = TlsGetValue(recovery_slot);
+    SetLastError(last_error);
+    if (point == nullptr) return EXCEPTION_CONTINUE_SEARCH;
+    TlsSetValue(recovery_slot, nullptr);
     CONTEXT* cpu = info->ContextRecord;
+    cpu->Rcx = reinterpret_cast<DWORD64>(point);
     cpu->Rsp = (cpu->Rsp & ~static_cast<DWORD64>(15)) - 8;
     cpu->Rip = reinterpret_cast<DWORD64>(&land_after_fault);
     return EXCEPTION_CONTINUE_EXECUTION;
@@ -114,21 +119,28 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
 
 // Removed when the DLL unloads: a handler left behind would point into unmapped code.
 struct VectoredHandler {
-    PVOID handle = AddVectoredExceptionHandler(1, &on_exception);
+    VectoredHandler() {
+        recovery_slot = TlsAlloc();
+        if (recovery_slot != TLS_OUT_OF_INDEXES)
+            handle = AddVectoredExceptionHandler(1, &on_exception);
+    }
     ~VectoredHandler() {
         if (handle != nullptr) RemoveVectoredExceptionHandler(handle);
+        if (recovery_slot != TLS_OUT_OF_INDEXES) TlsFree(recovery_slot);
     }
+    PVOID handle = nullptr;
 };
 
 __declspec(noinline) bool run_fault_guarded(void (*step)(void*), void* context) {
     static const VectoredHandler handler;
     if (handler.handle == nullptr) return false;
-    if (__builtin_setjmp(recovery_point) != 0) return false;
-    guard_active = true;
+    void* point[5];
+    if (__builtin_setjmp(point) != 0) return false;
+    TlsSetValue(recovery_slot, point);
     __asm__ __volatile__("" ::: "memory");
     step(context);
     __asm__ __volatile__("" ::: "memory");
-    guard_active = false;
+    TlsSetValue(recovery_slot, nullptr);
     return true;
 }
 
