@@ -7,7 +7,7 @@
 namespace vornsim {
 
 class GameFolder {
-public:
+  public:
     // Copies the plugin file and its shipped data folder into a new folder below `parent`.
     GameFolder(const std::filesystem::path& parent, const std::filesystem::path& plugin_file,
                const std::filesystem::path& data_dir);
@@ -18,7 +18,7 @@ public:
     std::filesystem::path data() const { return plugins() / "rakoda"; }
     std::filesystem::path scripts() const { return root_ / "scripts"; }
 
-private:
+  private:
     std::filesystem::path root_;
     std::filesystem::path plugin_name_;
 };

@@ -8,7 +8,7 @@
 namespace vornsim {
 
 class PluginLibrary {
-public:
+  public:
     using InitFn = std::int32_t (*)(const rakoda::HostApi*, rakoda::PluginInfo*);
     using ShutdownFn = void (*)(const rakoda::HostApi*);
 
@@ -24,7 +24,7 @@ public:
     // Any other symbol the library exports; null when there is none.
     void* symbol(const char* name) const;
 
-private:
+  private:
     void* handle_ = nullptr;
     InitFn init_ = nullptr;
     ShutdownFn shutdown_ = nullptr;

@@ -9,7 +9,9 @@ using rakoda::HostApi;
 using rakoda::HostStringView;
 using rakoda::NativeCallFrame;
 
-StandInHost::StandInHost(HostConfig config) : config_(config) { rebuild_table(); }
+StandInHost::StandInHost(HostConfig config) : config_(config) {
+    rebuild_table();
+}
 
 void StandInHost::rebuild_table() {
     HostApi api{};

@@ -2,11 +2,11 @@
 // The stand-in vorn host: builds a HostApi whose every field can be set, records log lines,
 // holds the registered tick and dispatches natives by hash.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
-#include <array>
 #include <vector>
 
 #include "host/host_api.h"
@@ -41,7 +41,7 @@ struct HostConfig {
 using NativeHandler = std::function<std::int32_t(rakoda::NativeCallFrame& frame)>;
 
 class StandInHost {
-public:
+  public:
     explicit StandInHost(HostConfig config = {});
     StandInHost(const StandInHost&) = delete;
     StandInHost& operator=(const StandInHost&) = delete;
@@ -52,7 +52,9 @@ public:
     // read live, so a test may change them between calls.
     HostConfig& config() { return config_; }
 
-    void on_native(std::uint64_t hash, NativeHandler handler) { natives_[hash] = std::move(handler); }
+    void on_native(std::uint64_t hash, NativeHandler handler) {
+        natives_[hash] = std::move(handler);
+    }
     void off_native(std::uint64_t hash) { natives_.erase(hash); }
     std::size_t native_calls(std::uint64_t hash) const;
     // The most recent native calls, oldest first (at most kRecentFrames).
@@ -70,7 +72,7 @@ public:
     std::size_t count(std::int32_t level, const std::string& text) const;
     std::size_t count_capability_queries(const std::string& name) const;
 
-private:
+  private:
     static void log_cb(void* user, std::int32_t level, const rakoda::HostStringView* text);
     static std::int32_t register_cb(void* user, rakoda::TickCallback cb, std::uint64_t context,
                                     std::uint64_t* handle);

@@ -13,7 +13,7 @@ struct ScenarioStep {
     int line = 0;
     std::string text;  // the line as written, without its comment
     std::string verb;
-    std::vector<std::string> words;             // positional words after the verb
+    std::vector<std::string> words;              // positional words after the verb
     std::map<std::string, std::string> options;  // key=value words
 
     // The option's value, or `fallback` when it was not given.
@@ -23,7 +23,7 @@ struct ScenarioStep {
 };
 
 class ScenarioError : public std::runtime_error {
-public:
+  public:
     ScenarioError(int line, const std::string& message);
 };
 

@@ -1,12 +1,12 @@
 #include "scenario_runner.h"
 
-#include "sim/os/clock.h"
-
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "sim/os/clock.h"
 
 namespace vornsim {
 
@@ -112,8 +112,8 @@ void ScenarioRunner::play(const ScenarioStep& step) {
     const std::string& verb = step.verb;
     if (verb == "vehicle") {
         VehicleSpec spec;
-        spec.model = static_cast<std::uint64_t>(
-            std::stoull(step.option("model", "0x1e2d3c4b"), nullptr, 0));
+        spec.model =
+            static_cast<std::uint64_t>(std::stoull(step.option("model", "0x1e2d3c4b"), nullptr, 0));
         spec.plate = step.option("plate", spec.plate);
         spec.wheel_count = static_cast<std::uint32_t>(to_int(step, step.option("wheels", "4")));
         vehicles_[step.word(0, "a name")] = {game_->create_vehicle(spec), spec};

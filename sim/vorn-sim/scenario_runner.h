@@ -20,9 +20,9 @@
 namespace vornsim {
 
 class ScenarioRunner {
-public:
-    ScenarioRunner(const std::filesystem::path& plugin_file,
-                   const std::filesystem::path& data_dir, std::ostream& out);
+  public:
+    ScenarioRunner(const std::filesystem::path& plugin_file, const std::filesystem::path& data_dir,
+                   std::ostream& out);
     ~ScenarioRunner();
     ScenarioRunner(const ScenarioRunner&) = delete;
     ScenarioRunner& operator=(const ScenarioRunner&) = delete;
@@ -30,7 +30,7 @@ public:
     // Raises ScenarioError for a step it cannot play.
     void run(const std::vector<ScenarioStep>& steps);
 
-private:
+  private:
     void play(const ScenarioStep& step);
     void start_plugin(int line);
     void stop_plugin();

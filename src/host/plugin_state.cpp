@@ -7,7 +7,9 @@ namespace {
 PluginState g_state;
 }  // namespace
 
-PluginState& plugin_state() { return g_state; }
+PluginState& plugin_state() {
+    return g_state;
+}
 
 void log_message(std::int32_t level, std::string_view text) {
     const HostApi* host = g_state.host;

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "geometry/wheel_binding.h"
 #include "host/actions.h"
 #include "host/host_api.h"
-#include "geometry/wheel_binding.h"
 #include "host/natives.h"
 #include "stance/parked_vehicle.h"
 #include "stance/stance_settings.h"
@@ -40,7 +40,7 @@ struct PluginState {
     std::atomic<std::uint64_t> selection_generation{0};
     // A vector, not a deque: an empty vector allocates nothing, and the light tick moves it out.
     std::vector<StanceAction> stance_actions;  // guarded by action_mutex
-    std::deque<LoftraAction> loftra_actions;  // tick thread only
+    std::deque<LoftraAction> loftra_actions;   // tick thread only
 
     std::optional<VehicleKey> tracked_key;
     VehicleCapture tracked_capture;

@@ -3,6 +3,8 @@
 namespace rakoda {
 
 // The air suspension has no commands yet: every word is unrecognised.
-bool run_loftra_command(const std::string&) { return false; }
+bool run_loftra_command(const std::string&) {
+    return false;
+}
 
 }  // namespace rakoda

@@ -11,7 +11,9 @@
 namespace rakoda {
 namespace {
 
-VehicleKey key_of(const VehicleCapture& capture) { return VehicleKey{capture.model, capture.plate}; }
+VehicleKey key_of(const VehicleCapture& capture) {
+    return VehicleKey{capture.model, capture.plate};
+}
 
 bool is_parked(const PluginState& state, const VehicleCapture& capture) {
     for (const ParkedVehicle& record : state.parked_vehicles)
@@ -35,7 +37,8 @@ void warn_once(ParkedVehicle& record, const std::string& plate, const char* what
 // False when the record is to be removed.
 bool maintain(ParkedVehicle& record) {
     VehicleCapture fresh;
-    if (!capture_vehicle(record.capture.ref, fresh, false)) return !reported_gone(record.capture.ref);
+    if (!capture_vehicle(record.capture.ref, fresh, false))
+        return !reported_gone(record.capture.ref);
     if (!same_vehicle_identity(fresh, record.capture)) return false;  // the reference was reused
     record.capture = fresh;
 

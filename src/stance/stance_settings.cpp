@@ -18,13 +18,15 @@ constexpr std::array<std::int32_t StanceSettings::*, 6> kWorkingFields = {
     &StanceSettings::rear_camber_tenths,   &StanceSettings::rear_track_width_mm,
 };
 
-bool is_camber(std::size_t index) { return index == kFrontCamber || index == kRearCamber; }
+bool is_camber(std::size_t index) {
+    return index == kFrontCamber || index == kRearCamber;
+}
 
 }  // namespace
 
 void check_stance_bounds(const StanceSettings& s) {
-    for (std::int32_t v : {s.front_height_mm, s.rear_height_mm, s.front_track_width_mm,
-                           s.rear_track_width_mm}) {
+    for (std::int32_t v :
+         {s.front_height_mm, s.rear_height_mm, s.front_track_width_mm, s.rear_track_width_mm}) {
         if (outside(v, -kAxleLimitMm, kAxleLimitMm))
             throw std::invalid_argument("Profile axle adjustment outside -200..200 mm");
     }

@@ -87,7 +87,7 @@ using InitFn = std::int32_t (*)(const void*, void*);
 using ShutdownFn = void (*)(const void*);
 
 class IndependentHost : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/rakoda-ih.XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -145,15 +145,15 @@ TEST_F(IndependentHost, ValidTableStartsAndFillsTheInfoRecord) {
     ASSERT_NE(r.tick, nullptr);
     // No game in this process: the dimension backend says so, and start-up goes on.
     EXPECT_EQ(r.log, (std::vector<std::pair<std::int32_t, std::string>>{
-                         {3, "Rakoda native Mod Shop dimension backend: Supported game image "
-                             "unavailable"},
+                         {3,
+                          "Rakoda native Mod Shop dimension backend: Supported game image "
+                          "unavailable"},
                          {2, kLoaded}}));
     r.tick(0, 0.016);
     shutdown_(t.bytes);
     EXPECT_EQ(r.unregisters, 1);
-    EXPECT_EQ(r.log.back(),
-              (std::pair<std::int32_t, std::string>{
-                  3, "Rakoda: no four-wheel vehicle with readable model + plate"}));
+    EXPECT_EQ(r.log.back(), (std::pair<std::int32_t, std::string>{
+                                3, "Rakoda: no four-wheel vehicle with readable model + plate"}));
 }
 
 TEST_F(IndependentHost, RefusedTablesGetTheirCodesAndLogNothing) {

@@ -17,7 +17,7 @@ using vornsim::PluginLibrary;
 using vornsim::StandInHost;
 
 class PluginLoading : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         temp_ = vornsim::make_temp_directory("rakoda-e2e");
         folder_ = std::make_unique<GameFolder>(temp_, RAKODA_PLUGIN_FILE, RAKODA_DATA_DIR);
@@ -37,8 +37,9 @@ TEST_F(PluginLoading, StartsTicksAndShutsDownWithItsLogLines) {
     StandInHost host;
     rakoda::PluginInfo info{};
     ASSERT_EQ(plugin_->init(host.api(), &info), 0);
-    EXPECT_EQ(host.count(2, "Rakoda loaded: persistent model+plate height, total track width and "
-                            "camber; shared handling untouched"),
+    EXPECT_EQ(host.count(2,
+                         "Rakoda loaded: persistent model+plate height, total track width and "
+                         "camber; shared handling untouched"),
               1u);
     ASSERT_TRUE(host.tick_registered());
     for (int i = 0; i < 120; ++i) host.tick(1.0 / 60.0);

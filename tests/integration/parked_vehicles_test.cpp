@@ -12,7 +12,7 @@ namespace {
 using test::WorldFixture;
 
 class ParkedVehicles : public WorldFixture {
-protected:
+  protected:
     std::vector<ParkedVehicle>& parked() { return state().parked_vehicles; }
     void save_profile_for(const vornsim::VehicleSpec& spec, const StanceSettings& s) {
         save_profile(*state().profile_directory, {spec.model, spec.plate}, s);

@@ -12,7 +12,7 @@
 namespace rakoda::test {
 
 class PluginFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { start(); }
     void TearDown() override { stop(); }
 
@@ -31,7 +31,7 @@ protected:
     vornsim::StandInHost& host() { return *host_; }
     PluginState& state() { return plugin_state(); }
 
-private:
+  private:
     std::unique_ptr<vornsim::StandInHost> host_;
 };
 

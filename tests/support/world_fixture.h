@@ -17,7 +17,7 @@
 namespace rakoda::test {
 
 class WorldFixture : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         temp_ = vornsim::make_temp_directory("rakoda-world");
         host_ = std::make_unique<vornsim::StandInHost>();
@@ -66,7 +66,7 @@ protected:
 
     std::filesystem::path temp_;
 
-private:
+  private:
     std::unique_ptr<vornsim::StandInHost> host_;
     std::unique_ptr<vornsim::SimGame> game_;
 };

@@ -1,8 +1,8 @@
+#include "platform/module.h"
+
 #include <windows.h>
 
 #include <vector>
-
-#include "platform/module.h"
 
 namespace rakoda::platform {
 

@@ -12,7 +12,7 @@ using test::PluginFixture;
 constexpr std::uint64_t kHash = 0x1234;
 
 class Natives : public PluginFixture {
-protected:
+  protected:
     // A native that reports `count` result slots holding `results`.
     void answer(std::uint64_t hash, std::uint32_t count, std::uint64_t r0, std::uint64_t r1 = 0) {
         host().on_native(hash, [=](NativeCallFrame& f) {

@@ -49,7 +49,8 @@ TEST(UiCommandStore, ReadsTheAcceptedShape) {
     EXPECT_EQ(three[0].generation, 3u);
 
     const std::string longest(kMaxUiStringChars, 'a');
-    EXPECT_EQ(parse_ui_command_store(ui_store_json({command_json(1, longest)}))[0].command, longest);
+    EXPECT_EQ(parse_ui_command_store(ui_store_json({command_json(1, longest)}))[0].command,
+              longest);
 }
 
 TEST(UiCommandStore, RefusesEveryViolationWithItsMessage) {
