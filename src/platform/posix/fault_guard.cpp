@@ -1,4 +1,4 @@
-#include "platform/posix/fault_guard.h"
+#include "platform/fault_guard.h"
 
 #include <atomic>
 #include <csetjmp>

@@ -3,67 +3,16 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 
-#include "platform/posix/fault_guard.h"
+#include "platform/fault_guard.h"
 #include "sim/os/routines.h"
 #include "sim/os/short_reads.h"
 
 namespace rakoda::platform {
 namespace {
-
-std::atomic<std::uint64_t> read_calls{0};
-
-struct StoreF32 {
-    std::uint64_t address;
-    float value;
-};
-
-struct StoreWords {
-    std::uint64_t address;
-    const std::uint32_t* words;
-    std::size_t count;
-};
-
-struct OrByte {
-    std::uint64_t address;
-    std::uint8_t bits;
-};
-
-struct Call {
-    const RoutineCall* call;
-    std::uint64_t result;
-};
-
-void store_f32_step(void* context) {
-    auto* s = static_cast<StoreF32*>(context);
-    std::uint32_t bits;
-    std::memcpy(&bits, &s->value, sizeof(bits));
-    *reinterpret_cast<volatile std::uint32_t*>(s->address) = bits;
-}
-
-void store_words_step(void* context) {
-    auto* s = static_cast<StoreWords*>(context);
-    auto* target = reinterpret_cast<volatile std::uint32_t*>(s->address);
-    for (std::size_t i = 0; i < s->count; ++i) target[i] = s->words[i];
-}
-
-void or_byte_step(void* context) {
-    auto* s = static_cast<OrByte*>(context);
-    auto* target = reinterpret_cast<volatile std::uint8_t*>(s->address);
-    *target = static_cast<std::uint8_t>(*target | s->bits);
-}
-
-void call_step(void* context) {
-    auto* c = static_cast<Call*>(context);
-    vornsim::os::RoutineArgs args;
-    std::memcpy(args.word, c->call->word, sizeof(args.word));
-    std::memcpy(args.real, c->call->real, sizeof(args.real));
-    c->result = vornsim::os::call_routine(c->call->address, args);
-}
 
 std::uint32_t protection_of(const char perms[4]) {
     const bool r = perms[0] == 'r', w = perms[1] == 'w', x = perms[2] == 'x';
@@ -77,7 +26,7 @@ constexpr std::uint64_t kUserSpaceEnd = 0x800000000000;
 }  // namespace
 
 bool read_process_memory(std::uint64_t address, void* buffer, std::size_t size) {
-    read_calls.fetch_add(1, std::memory_order_relaxed);
+    count_read_call();
     iovec local{buffer, size};
     iovec remote{reinterpret_cast<void*>(address), size};
     const ssize_t copied = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
@@ -87,30 +36,11 @@ bool read_process_memory(std::uint64_t address, void* buffer, std::size_t size) 
     return reported == size;
 }
 
-std::uint64_t read_system_calls() {
-    return read_calls.load(std::memory_order_relaxed);
-}
-
-bool guarded_store_f32(std::uint64_t address, float value) {
-    StoreF32 s{address, value};
-    return run_fault_guarded(&store_f32_step, &s);
-}
-
-bool guarded_store_words(std::uint64_t address, const std::uint32_t* words, std::size_t count) {
-    StoreWords s{address, words, count};
-    return run_fault_guarded(&store_words_step, &s);
-}
-
-bool guarded_or_byte(std::uint64_t address, std::uint8_t bits) {
-    OrByte s{address, bits};
-    return run_fault_guarded(&or_byte_step, &s);
-}
-
-bool call_game_routine(const RoutineCall& call, std::uint64_t& result) {
-    Call c{&call, 0};
-    const bool ok = run_fault_guarded(&call_step, &c);
-    result = ok ? c.result : 0;
-    return ok;
+std::uint64_t invoke_game_routine(const RoutineCall& call) {
+    vornsim::os::RoutineArgs args;
+    std::memcpy(args.word, call.word, sizeof(args.word));
+    std::memcpy(args.real, call.real, sizeof(args.real));
+    return vornsim::os::call_routine(call.address, args);
 }
 
 // Each mapping of /proc/self/maps is reported as a region that starts its allocation; the gaps
