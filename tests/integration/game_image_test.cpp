@@ -23,7 +23,7 @@
 namespace rakoda {
 namespace {
 
-using testing::SimWorld;
+using test::SimWorld;
 
 const std::string kVerdictPrefix = "Rakoda native Mod Shop dimension backend: ";
 
@@ -148,7 +148,7 @@ TEST(ImageScan, AnInaccessibleHeaderIsNeverTaken) {
 // The mapping list shows each file by its path; a path long enough to be read in pieces must not
 // have its tail taken for a mapping.
 TEST(ImageScan, ALongMappedPathIsNotReadAsAMapping) {
-    testing::ScratchDirectory scratch;
+    test::ScratchDirectory scratch;
     const std::filesystem::path first = scratch.path() / "mapped";
     std::ofstream(first) << std::string(4096, 'x');
     const int fd = open(first.c_str(), O_RDONLY);

@@ -9,7 +9,7 @@
 namespace rakoda {
 namespace {
 
-using testing::SimWorld;
+using test::SimWorld;
 using vornsim::peek;
 namespace wf = vornsim::wheel_field;
 

@@ -14,7 +14,7 @@
 namespace rakoda {
 namespace {
 
-using testing::SimWorld;
+using test::SimWorld;
 using vornsim::peek;
 using vornsim::poke;
 namespace wf = vornsim::wheel_field;

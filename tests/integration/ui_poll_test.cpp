@@ -84,18 +84,18 @@ TEST_F(UiPoll, PollingAnUnchangedFileAllocatesNothing) {
 TEST_F(UiPoll, ReadsUpTo16KiBAndRefusesWhatIsNotAPlainSmallFile) {
     std::string padded = test::ui_store_json({command(1, "status")});
     padded.resize(kMaxUiStoreBytes, ' ');
-    test::write_bytes(command_file(), padded);
+    test::write_file(command_file(), padded);
     EXPECT_EQ(read_ui_commands().size(), 1u);
 
     padded.push_back(' ');
-    test::write_bytes(command_file(), padded);
+    test::write_file(command_file(), padded);
     EXPECT_EQ(read_refusal(), "UI command store too large");
 
     fs::remove(command_file());
     EXPECT_TRUE(read_ui_commands().empty());  // no file yet: nothing to do
 
     const fs::path target = scripts() / "elsewhere.json";
-    test::write_bytes(target, test::ui_store_json({command(2, "status")}));
+    test::write_file(target, test::ui_store_json({command(2, "status")}));
     fs::create_symlink(target, command_file());
     EXPECT_EQ(read_refusal(), "UI store is not an ordinary file");
     fs::remove(command_file());
@@ -104,7 +104,7 @@ TEST_F(UiPoll, ReadsUpTo16KiBAndRefusesWhatIsNotAPlainSmallFile) {
 }
 
 TEST_F(UiPoll, ReportsARefusedFileOnceUntilAValidOneArrives) {
-    test::write_bytes(command_file(), "{\"commands\":[");
+    test::write_file(command_file(), "{\"commands\":[");
     poll_ui_commands();
     poll_ui_commands();
     EXPECT_EQ(host().count(3, std::string(kRefusedLog) + "Invalid UI command JSON"), 1u);
@@ -114,7 +114,7 @@ TEST_F(UiPoll, ReportsARefusedFileOnceUntilAValidOneArrives) {
     poll_ui_commands();
     EXPECT_FALSE(state().ui_error_logged);
     EXPECT_EQ(stance_pending(), 1u);
-    test::write_bytes(command_file(), "{} junk");
+    test::write_file(command_file(), "{} junk");
     poll_ui_commands();
     EXPECT_EQ(refusals_logged(), 2u);
     EXPECT_EQ(host().count(3, std::string(kRefusedLog) + "Trailing UI command bytes"), 1u);
@@ -221,7 +221,7 @@ class UiDispatch : public test::WorldFixture {
         ui.last_command_id = 0;
     }
     void send(std::uint32_t id, std::string_view name, std::uint64_t generation) {
-        test::write_bytes(state().ui_bridge.command_file_path,
+        test::write_file(state().ui_bridge.command_file_path,
                           test::ui_store_json({test::ui_command_json(
                               id, name, generation, state().ui_bridge.ui_session)}));
     }

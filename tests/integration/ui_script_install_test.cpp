@@ -34,7 +34,7 @@ class UiInstall : public test::UiFixture {
     void write_template(std::size_t size) {
         std::string text = "local a = @STANCE_ADDRESS@\nlocal s = \"@STANCE_SESSION@\"\n";
         text.resize(size, '-');
-        test::write_bytes(template_file(), text);
+        test::write_file(template_file(), text);
     }
     bool only_the_installed_script() {
         for (const fs::directory_entry& entry : fs::directory_iterator(scripts()))
@@ -44,7 +44,7 @@ class UiInstall : public test::UiFixture {
 };
 
 TEST_F(UiInstall, StampsTheBlockAddressAndTheSession) {
-    const std::string script = test::read_bytes(installed());
+    const std::string script = test::read_file(installed());
     std::smatch match;
     ASSERT_TRUE(std::regex_search(script, match,
                                   std::regex("local STATE_ADDRESS = (0x[1-9a-f][0-9a-f]*)\n")));
@@ -75,20 +75,20 @@ TEST_F(UiInstall, ANewStartRefusesTheCommandsOfTheLastSession) {
 TEST_F(UiInstall, TakesTemplatesUpTo32KiB) {
     write_template(kMaxUiTemplateBytes);
     EXPECT_EQ(refusal(), "installed");
-    const std::string before = test::read_bytes(installed());
+    const std::string before = test::read_file(installed());
     write_template(kMaxUiTemplateBytes + 1);
     EXPECT_EQ(refusal(), "UI template exceeds 32 KiB");
-    EXPECT_EQ(test::read_bytes(installed()), before);
+    EXPECT_EQ(test::read_file(installed()), before);
 }
 
 TEST_F(UiInstall, RefusesAMissingOrDoubledPlaceholderWithoutTouchingTheScript) {
-    const std::string before = test::read_bytes(installed());
+    const std::string before = test::read_file(installed());
     for (const char* text : {"local a = 1\nlocal s = \"@STANCE_SESSION@\"\n",
                              "@STANCE_ADDRESS@ \"@STANCE_SESSION@\" \"@STANCE_SESSION@\"",
                              "@STANCE_ADDRESS@ @STANCE_ADDRESS@ @STANCE_SESSION@"}) {
-        test::write_bytes(template_file(), text);
+        test::write_file(template_file(), text);
         EXPECT_EQ(refusal(), "UI template placeholder missing/duplicated") << text;
-        EXPECT_EQ(test::read_bytes(installed()), before);
+        EXPECT_EQ(test::read_file(installed()), before);
         EXPECT_TRUE(only_the_installed_script());
     }
     fs::remove(installed());
@@ -98,7 +98,7 @@ TEST_F(UiInstall, RefusesAMissingOrDoubledPlaceholderWithoutTouchingTheScript) {
 
 TEST_F(UiInstall, RefusesPathsThatAreNotPlainDirectoriesOrFiles) {
     fs::remove_all(scripts() / ".data");
-    test::write_bytes(scripts() / ".data", "");
+    test::write_file(scripts() / ".data", "");
     fs::remove(installed());
     EXPECT_EQ(refusal(), "UI directory must be an ordinary directory");
     EXPECT_FALSE(fs::exists(installed()));
@@ -108,10 +108,10 @@ TEST_F(UiInstall, RefusesPathsThatAreNotPlainDirectoriesOrFiles) {
     fs::create_directory(installed());
     EXPECT_EQ(refusal(), "UI script is not an ordinary file");
     fs::remove(installed());
-    test::write_bytes(scripts() / "real.luau", "old");
+    test::write_file(scripts() / "real.luau", "old");
     fs::create_symlink(scripts() / "real.luau", installed());
     EXPECT_EQ(refusal(), "UI script is not an ordinary file");
-    EXPECT_EQ(test::read_bytes(scripts() / "real.luau"), "old");
+    EXPECT_EQ(test::read_file(scripts() / "real.luau"), "old");
     fs::remove(installed());
 
     const fs::path moved = temp_ / "scripts.real";
@@ -121,12 +121,12 @@ TEST_F(UiInstall, RefusesPathsThatAreNotPlainDirectoriesOrFiles) {
 }
 
 TEST_F(UiInstall, AFailedRenameKeepsTheOldScriptAndRemovesTheTemporary) {
-    const std::string before = test::read_bytes(installed());
+    const std::string before = test::read_file(installed());
     platform::fail_next_file_operation(platform::FileOperation::rename,
                                        std::make_error_code(std::errc::io_error));
     EXPECT_EQ(refusal(), "Cannot install Rakoda UI script");
     platform::clear_file_failures();
-    EXPECT_EQ(test::read_bytes(installed()), before);
+    EXPECT_EQ(test::read_file(installed()), before);
     EXPECT_TRUE(only_the_installed_script());
 }
 

@@ -50,7 +50,7 @@ TEST_F(UiScriptProtocol, DecodesTheBlockAndSendsCommandsThePluginRuns) {
         vornsim::read_ui_state_block(reinterpret_cast<std::uintptr_t>(&state().ui_bridge.block));
     ASSERT_TRUE(block);
     const std::filesystem::path saved = temp_ / "block.bin";
-    test::write_bytes(saved, std::string_view(reinterpret_cast<const char*>(&*block), 512));
+    test::write_file(saved, std::string_view(reinterpret_cast<const char*>(&*block), 512));
 
     std::map<std::string, std::string> f =
         run_lua(std::string(RAKODA_LUA51) + " " + RAKODA_LUA_TESTS_DIR + "/ui_protocol_check.lua " +

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace rakoda::testing {
+namespace rakoda::test {
 
 class ScratchDirectory {
   public:
@@ -45,4 +45,4 @@ inline void write_file(const std::filesystem::path& path, std::string_view bytes
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-}  // namespace rakoda::testing
+}  // namespace rakoda::test

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace rakoda::testing {
+namespace rakoda::test {
 
 VehicleRef SimWorld::bind_new_vehicle(StanceBinding& binding, const vornsim::VehicleSpec& spec) {
     const VehicleRef ref = game->create_vehicle(spec);
@@ -27,4 +27,4 @@ std::vector<std::uint8_t> SimWorld::vehicle_bytes(VehicleRef ref) const {
     return bytes;
 }
 
-}  // namespace rakoda::testing
+}  // namespace rakoda::test

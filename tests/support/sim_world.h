@@ -13,7 +13,7 @@
 #include "sim/game/sim_game.h"
 #include "sim/host/stand_in_host.h"
 
-namespace rakoda::testing {
+namespace rakoda::test {
 
 class SimWorld : public ::testing::Test {
   protected:
@@ -33,4 +33,4 @@ class SimWorld : public ::testing::Test {
     std::unique_ptr<vornsim::SimGame> game;
 };
 
-}  // namespace rakoda::testing
+}  // namespace rakoda::test

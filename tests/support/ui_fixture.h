@@ -14,6 +14,7 @@
 #include "sim/host/game_folder.h"
 #include "store/hex_text.h"
 #include "support/plugin_fixture.h"
+#include "support/scratch_directory.h"
 #include "ui/ui_script_install.h"
 
 namespace rakoda::test {
@@ -29,16 +30,6 @@ inline std::string ui_store_json(const std::vector<std::string>& commands) {
     std::string text = "{\"commands\":[";
     for (std::size_t i = 0; i < commands.size(); ++i) text += (i ? "," : "") + commands[i];
     return text + "]}";
-}
-
-inline void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string read_bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 class UiFixture : public PluginFixture {
@@ -67,7 +58,7 @@ class UiFixture : public PluginFixture {
         return ui_command_json(id, name, state().generation(), session());
     }
     void write_store(const std::vector<std::string>& commands) {
-        write_bytes(command_file(), ui_store_json(commands));
+        write_file(command_file(), ui_store_json(commands));
     }
 
     std::filesystem::path temp_;

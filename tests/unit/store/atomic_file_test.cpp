@@ -24,9 +24,9 @@ namespace rakoda {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
-using testing::ScratchDirectory;
-using testing::write_file;
+using test::read_file;
+using test::ScratchDirectory;
+using test::write_file;
 
 constexpr std::string_view kOld = "old=1\n";
 constexpr std::string_view kNew = "new=2\n";

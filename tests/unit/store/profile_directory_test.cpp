@@ -18,9 +18,9 @@ namespace rakoda {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::read_file;
-using testing::ScratchDirectory;
-using testing::write_file;
+using test::read_file;
+using test::ScratchDirectory;
+using test::write_file;
 
 const VehicleKey kKey{0x1234, "ab 12 "};
 const VehicleKey kNormalKey{0x1234, "AB 12"};
