@@ -127,14 +127,14 @@ SimGame::~SimGame() {
     os::clear_short_reads();
 }
 
-VehicleRef SimGame::create_vehicle(const VehicleSpec& spec) {
+VehicleRef SimGame::create_vehicle(const VehicleDesign& design) {
     const std::uint64_t serial = next_serial_++;
     const VehicleRef ref{0x7E40000000000000u | serial, 0x1000 + serial};
-    vehicles_[key_of(ref)] = build_vehicle(ref, spec);
+    vehicles_[key_of(ref)] = build_vehicle(ref, design);
     return ref;
 }
 
-std::unique_ptr<SimGame::Vehicle> SimGame::build_vehicle(VehicleRef ref, const VehicleSpec& spec) {
+std::unique_ptr<SimGame::Vehicle> SimGame::build_vehicle(VehicleRef ref, const VehicleDesign& design) {
     auto v = std::make_unique<Vehicle>();
     v->ref = ref;
     v->id = static_cast<std::uint32_t>(0x5000 + next_serial_++);
@@ -146,21 +146,21 @@ std::unique_ptr<SimGame::Vehicle> SimGame::build_vehicle(VehicleRef ref, const V
     const std::uint64_t ws = v->wheel_set->address();
 
     poke<std::uint64_t>(body + 0x20, body + kModelHolder);
-    poke<std::uint64_t>(body + kModelHolder + 0x60, spec.model);
+    poke<std::uint64_t>(body + kModelHolder + 0x60, design.model);
     poke<std::uint32_t>(body + 0x9C, v->id);
 
     poke<std::uint64_t>(plate + 0x08, plate + kPlateNext);
     poke<std::uint64_t>(plate + kPlateNext + 0x28, plate + kPlateInner);
-    std::memcpy(reinterpret_cast<void*>(plate + kPlateInner + kPlateTextOffset), spec.plate.data(),
-                std::min<std::size_t>(spec.plate.size(), 8));
+    std::memcpy(reinterpret_cast<void*>(plate + kPlateInner + kPlateTextOffset), design.plate.data(),
+                std::min<std::size_t>(design.plate.size(), 8));
 
     poke<std::uint64_t>(ws + 0x08, body | 0x5);  // the game keeps tag bits in the owner
-    poke<std::uint32_t>(ws + 0x64, spec.wheel_count);
+    poke<std::uint32_t>(ws + 0x64, design.wheel_count);
     poke<std::uint64_t>(ws + 0x68, ws + kSuspensionArray);
-    poke<std::uint32_t>(ws + 0x94, spec.wheel_count);
+    poke<std::uint32_t>(ws + 0x94, design.wheel_count);
     poke<std::uint64_t>(ws + 0x98, ws + kWheelArray);
 
-    for (std::uint32_t i = 0; i < spec.wheel_count; ++i) {
+    for (std::uint32_t i = 0; i < design.wheel_count; ++i) {
         auto wheel = std::make_unique<SimBlock>(wheel_field::kObjectSize);
         auto suspension = std::make_unique<SimBlock>(page_size());
         const std::uint64_t w = wheel->address(), u = suspension->address();
@@ -174,7 +174,7 @@ std::unique_ptr<SimGame::Vehicle> SimGame::build_vehicle(VehicleRef ref, const V
             const std::uint64_t basis = w + wheel_field::kPoseBasis + wheel_field::kPoseStride * k;
             for (std::uint64_t row = 0; row < 3; ++row) poke<float>(basis + row * 20, 1.0f);
         }
-        poke<float>(pose_translation(w), lateral_position(i, spec.wheel_count));
+        poke<float>(pose_translation(w), lateral_position(i, design.wheel_count));
         poke<std::uint64_t>(w + wheel_field::kOwner, body);
         poke<std::uint32_t>(w + wheel_field::kFlags, i % 2 == 0 ? 0x2u : 0x0u);
         poke<std::uint32_t>(w + wheel_field::kRenderId, 0x40 + i);
@@ -210,9 +210,9 @@ void SimGame::delete_vehicle(VehicleRef ref) {
     vehicles_.erase(key_of(ref));
 }
 
-void SimGame::reuse_reference(VehicleRef ref, const VehicleSpec& spec) {
+void SimGame::reuse_reference(VehicleRef ref, const VehicleDesign& design) {
     // Built before the old one goes, so the new vehicle never lands at the old object's address.
-    std::unique_ptr<Vehicle> replacement = build_vehicle(ref, spec);
+    std::unique_ptr<Vehicle> replacement = build_vehicle(ref, design);
     delete_vehicle(ref);
     vehicles_[key_of(ref)] = std::move(replacement);
 }

@@ -20,7 +20,7 @@
 
 namespace vornsim {
 
-struct VehicleSpec {
+struct VehicleDesign {
     std::uint64_t model = 0x1E2D3C4Bu;
     std::string plate = "RAK 042";  // raw, as the game holds it (at most 8 bytes used)
     std::uint32_t wheel_count = 4;
@@ -69,10 +69,10 @@ class SimGame {
     SimImage& image() { return *image_; }
 
     // Vehicles and the player.
-    rakoda::VehicleRef create_vehicle(const VehicleSpec& spec = {});
+    rakoda::VehicleRef create_vehicle(const VehicleDesign& design = {});
     void delete_vehicle(rakoda::VehicleRef ref);
     // Deletes the vehicle behind `ref` and creates another one under the same reference.
-    void reuse_reference(rakoda::VehicleRef ref, const VehicleSpec& spec);
+    void reuse_reference(rakoda::VehicleRef ref, const VehicleDesign& design);
     rakoda::EntityRef player_character() const { return character_; }
     rakoda::EntityRef switch_character();
     void enter_vehicle(rakoda::VehicleRef ref);
@@ -108,7 +108,7 @@ class SimGame {
     struct Vehicle;
 
     Vehicle& vehicle(rakoda::VehicleRef ref) const;
-    std::unique_ptr<Vehicle> build_vehicle(rakoda::VehicleRef ref, const VehicleSpec& spec);
+    std::unique_ptr<Vehicle> build_vehicle(rakoda::VehicleRef ref, const VehicleDesign& design);
     SimBlock& block_holding(std::uint64_t address) const;
     void register_natives();
     void register_routines();

@@ -111,12 +111,12 @@ void ScenarioRunner::play(const ScenarioStep& step) {
     out_ << "> " << step.text << '\n';
     const std::string& verb = step.verb;
     if (verb == "vehicle") {
-        VehicleSpec spec;
-        spec.model =
+        VehicleDesign design;
+        design.model =
             static_cast<std::uint64_t>(std::stoull(step.option("model", "0x1e2d3c4b"), nullptr, 0));
-        spec.plate = step.option("plate", spec.plate);
-        spec.wheel_count = static_cast<std::uint32_t>(to_int(step, step.option("wheels", "4")));
-        vehicles_[step.word(0, "a name")] = {game_->create_vehicle(spec), spec};
+        design.plate = step.option("plate", design.plate);
+        design.wheel_count = static_cast<std::uint32_t>(to_int(step, step.option("wheels", "4")));
+        vehicles_[step.word(0, "a name")] = {game_->create_vehicle(design), design};
     } else if (verb == "enter") {
         game_->enter_vehicle(vehicle(step, 0));
     } else if (verb == "leave") {
@@ -205,7 +205,7 @@ rakoda::VehicleRef ScenarioRunner::vehicle(const ScenarioStep& step, std::size_t
 // reference, and the player sits where they sat.
 void ScenarioRunner::restart_game() {
     const rakoda::VehicleRef occupied = game_->occupied_vehicle();
-    for (const auto& [name, v] : vehicles_) game_->reuse_reference(v.ref, v.spec);
+    for (const auto& [name, v] : vehicles_) game_->reuse_reference(v.ref, v.design);
     if (!occupied.is_none()) game_->enter_vehicle(occupied);
 }
 

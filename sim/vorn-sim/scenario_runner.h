@@ -51,7 +51,7 @@ class ScenarioRunner {
     std::unique_ptr<UiClient> ui_;
     struct NamedVehicle {
         rakoda::VehicleRef ref;
-        VehicleSpec spec;
+        VehicleDesign design;
     };
     std::map<std::string, NamedVehicle> vehicles_;
     std::size_t log_printed_ = 0;

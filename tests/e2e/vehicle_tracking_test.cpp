@@ -65,8 +65,8 @@ class VehicleTracking : public ::testing::Test {
         }
         return n;
     }
-    rakoda::VehicleRef enter(const vornsim::VehicleSpec& spec = {}) {
-        const rakoda::VehicleRef car = game_->create_vehicle(spec);
+    rakoda::VehicleRef enter(const vornsim::VehicleDesign& design = {}) {
+        const rakoda::VehicleRef car = game_->create_vehicle(design);
         game_->enter_vehicle(car);
         heavy_tick();
         return car;
@@ -127,12 +127,12 @@ TEST_F(VehicleTracking, TheGameIsToldOnceForEachChangedSetting) {
 }
 
 TEST_F(VehicleTracking, ARebuiltVehicleUnderTheSamePlateCountsAsNew) {
-    const vornsim::VehicleSpec spec{0xff, "AB 12", 4};
-    const rakoda::VehicleRef car = enter(spec);
+    const vornsim::VehicleDesign design{0xff, "AB 12", 4};
+    const rakoda::VehicleRef car = enter(design);
     send("front_height_up");
     game_->leave_vehicle();
     heavy_tick();  // parked with its front height of 5
-    game_->reuse_reference(car, spec);
+    game_->reuse_reference(car, design);
     const std::string fresh = to_text(game_->report(car));
     const std::size_t from = host_.log().size();
     game_->enter_vehicle(car);

@@ -14,8 +14,8 @@ using test::WorldFixture;
 class ParkedVehicles : public WorldFixture {
   protected:
     std::vector<ParkedVehicle>& parked() { return state().parked_vehicles; }
-    void save_profile_for(const vornsim::VehicleSpec& spec, const StanceSettings& s) {
-        save_profile(*state().profile_directory, {spec.model, spec.plate}, s);
+    void save_profile_for(const vornsim::VehicleDesign& design, const StanceSettings& s) {
+        save_profile(*state().profile_directory, {design.model, design.plate}, s);
     }
 };
 
@@ -81,7 +81,7 @@ TEST_F(ParkedVehicles, AnUnavailableVehicleIsReportedOncePerEpisode) {
 }
 
 TEST_F(ParkedVehicles, OnlyAReportedVehicleWithAProfileIsAdopted) {
-    const vornsim::VehicleSpec with{0xff, "AB 12", 4}, without{0xfe, "CD 34", 4};
+    const vornsim::VehicleDesign with{0xff, "AB 12", 4}, without{0xfe, "CD 34", 4};
     StanceSettings s;
     s.rear_track_width_mm = 40;
     save_profile_for(with, s);

@@ -38,11 +38,11 @@ TEST_F(Tracking, LightTicksWithATrackedVehicleAllocateNothing) {
 }
 
 TEST_F(Tracking, VehiclesWithoutFourWheelsOrAKeyAreNeverTracked) {
-    const vornsim::VehicleSpec specs[] = {
+    const vornsim::VehicleDesign designs[] = {
         {0xff, "AB 12", 3}, {0xff, "AB 12", 6}, {0xff, "", 4}, {0xff, "AB-12", 4}, {0, "AB 12", 4}};
-    for (const auto& spec : specs) {
-        SCOPED_TRACE(spec.plate + " wheels " + std::to_string(spec.wheel_count));
-        enter(spec);
+    for (const auto& design : designs) {
+        SCOPED_TRACE(design.plate + " wheels " + std::to_string(design.wheel_count));
+        enter(design);
         EXPECT_FALSE(state().tracked_key);
         game().leave_vehicle();
     }

@@ -4,8 +4,8 @@
 
 namespace rakoda::test {
 
-VehicleRef SimWorld::bind_new_vehicle(StanceBinding& binding, const vornsim::VehicleSpec& spec) {
-    const VehicleRef ref = game->create_vehicle(spec);
+VehicleRef SimWorld::bind_new_vehicle(StanceBinding& binding, const vornsim::VehicleDesign& design) {
+    const VehicleRef ref = game->create_vehicle(design);
     VehicleCapture capture;
     std::string message;
     EXPECT_TRUE(capture_vehicle(ref, capture, false));

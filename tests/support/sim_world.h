@@ -24,7 +24,7 @@ class SimWorld : public ::testing::Test {
     void TearDown() override { plugin_state().host = nullptr; }
 
     // A four-wheel vehicle, captured and bound.
-    VehicleRef bind_new_vehicle(StanceBinding& binding, const vornsim::VehicleSpec& spec = {});
+    VehicleRef bind_new_vehicle(StanceBinding& binding, const vornsim::VehicleDesign& design = {});
 
     // Every byte of the vehicle's game objects, in a fixed order.
     std::vector<std::uint8_t> vehicle_bytes(VehicleRef ref) const;

@@ -51,8 +51,8 @@ class WorldFixture : public ::testing::Test {
         }
     }
 
-    VehicleRef enter(const vornsim::VehicleSpec& spec = {}) {
-        const VehicleRef car = game_->create_vehicle(spec);
+    VehicleRef enter(const vornsim::VehicleDesign& design = {}) {
+        const VehicleRef car = game_->create_vehicle(design);
         game_->enter_vehicle(car);
         heavy_tick();
         return car;
