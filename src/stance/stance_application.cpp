@@ -9,10 +9,7 @@ ApplyResult apply_with_recovery(StanceBinding& binding, const VehicleCapture& ca
     ApplyResult result;
     result.applied = apply_stance(binding, settings, reason);
     if (result.applied) return result;
-    if (!recover_binding(binding, capture, reason)) {
-        result.recovery_failed = true;
-        return result;
-    }
+    if (!recover_binding(binding, capture, reason)) return result;
     result.applied = apply_stance(binding, settings, reason);
     result.recovered = result.applied;
     return result;

@@ -12,7 +12,6 @@ namespace rakoda {
 struct ApplyResult {
     bool applied = false;
     bool recovered = false;  // a recovery took place and helped
-    bool recovery_failed = false;
 };
 
 // `reason` holds the writer's or the recovery's message when the result is not applied.
