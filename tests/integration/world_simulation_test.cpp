@@ -184,12 +184,14 @@ class WorldRun {
         disturb();
     }
     void rebuild() {
+        if (page_made_read_only()) return;
         const WorldVehicle& v = any_vehicle();
         game_->rebuild_wheels(v.ref);
         note("rebuild wheels of " + describe(v));
         disturb();
     }
     void toggle_lowered() {
+        if (page_made_read_only()) return;
         const WorldVehicle& v = any_vehicle();
         const bool on = chance(50);
         game_->set_lowered_suspension(v.ref, on);
@@ -211,10 +213,15 @@ class WorldRun {
         note("reuse reference as " + describe(v));
         disturb();
     }
-    void turn_basis() {
-        // The game's own store would fault on a page made read-only.
+    // The game's own stores would fault on a page made read-only.
+    bool page_made_read_only() const {
         for (const ActiveFault& f : faults_)
-            if (f.kind == ActiveFault::read_only_page) return;
+            if (f.kind == ActiveFault::read_only_page) return true;
+        return false;
+    }
+
+    void turn_basis() {
+        if (page_made_read_only()) return;
         WorldVehicle& v = any_vehicle();
         const std::size_t wheel = below(v.design.wheel_count);
         game_->turn_wheel_basis(v.ref, wheel, 3.0f);
@@ -298,7 +305,12 @@ class WorldRun {
         f.steps_left = 3 + static_cast<int>(below(15));
         const WorldVehicle& v = any_vehicle();
         const vornsim::VehicleObjects& o = game_->objects(v.ref);
-        const std::uint64_t wheel = o.wheels[below(o.wheels.size())];
+        const std::size_t k = below(o.wheels.size());
+        // Where the plugin reads and writes: a wheel's pose and its rig page, its suspension,
+        // the wheel set.
+        const std::uint64_t targets[] = {o.wheels[k], o.wheels[k] + 0x1000, o.suspensions[k],
+                                         o.wheel_set};
+        const std::uint64_t target = targets[below(4)];
         static const std::uint64_t kRoutines[] = {
             vornsim::game_rva::kVehicleFromRef,      vornsim::game_rva::kPlateText,
             vornsim::game_rva::kWheelSetById,        vornsim::game_rva::kWheelByComponent,
@@ -312,15 +324,15 @@ class WorldRun {
                 break;
             case 1:
                 f.kind = ActiveFault::short_read;
-                f.where = wheel + vornsim::wheel_field::kSuspension;
+                f.where = target + (target == o.suspensions[k] ? 0x48 : 0x10);
                 game_->short_read_at(f.where);
-                note("short read in a wheel of " + describe(v));
+                note("short read at " + std::to_string(f.where) + " of " + describe(v));
                 break;
             default:
                 f.kind = ActiveFault::read_only_page;
-                f.where = wheel;
+                f.where = target;
                 game_->set_page_access(f.where, vornsim::PageAccess::read_only);
-                note("read-only page in a wheel of " + describe(v));
+                note("read-only page at " + std::to_string(f.where) + " of " + describe(v));
                 break;
         }
         faults_.push_back(f);
