@@ -1,0 +1,527 @@
+// One simulated world, many seeds: a seeded driver plays the game, the player and the menu
+// against the plugin, injects faults that it later clears, and checks the plugin's promises
+// after every step. A failure names the seed and the step and prints the steps that led there.
+//
+// RAKODA_SIM_SEEDS=5000 runs more seeds; RAKODA_SIM_SEED=17 replays one.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/entry_points.h"
+#include "host/plugin_state.h"
+#include "sim/game/sim_game.h"
+#include "sim/game/sim_image.h"
+#include "sim/host/game_folder.h"
+#include "sim/host/stand_in_host.h"
+#include "sim/os/short_reads.h"
+#include "stance/parked_vehicle.h"
+#include "stance/stance_command_ids.h"
+#include "store/profile_directory.h"
+#include "store/vehicle_key.h"
+
+namespace rakoda {
+namespace {
+
+constexpr int kStepsPerSeed = 300;
+constexpr double kTolerance = 1e-4;
+
+std::uint64_t env_number(const char* name, std::uint64_t fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') return fallback;
+    return std::strtoull(text, nullptr, 10);
+}
+
+// A vehicle the driver made, with the lateral positions the game built its wheels at.
+struct WorldVehicle {
+    VehicleRef ref;
+    vornsim::VehicleDesign design;
+    std::vector<float> built_x;
+    bool basis_turned = false;  // turned behind the plugin's back: the writer must refuse
+};
+
+// A fault in force, and how many steps it has left.
+struct ActiveFault {
+    enum Kind { routine, short_read, read_only_page } kind = routine;
+    std::uint64_t where = 0;
+    int steps_left = 0;
+};
+
+class WorldRun {
+  public:
+    explicit WorldRun(std::uint64_t seed) : seed_(seed), rng_(seed) {
+        temp_ = vornsim::make_temp_directory("rakoda-sim");
+        host_ = std::make_unique<vornsim::StandInHost>();
+        game_ = std::make_unique<vornsim::SimGame>(*host_);
+        PluginInfo info{};
+        started_ = vorn_plugin_init(host_->api(), &info) == 0;
+        state().plugin_directory = temp_ / "rakoda";
+        state().profile_directory = resolve_profile_directory(temp_ / "rakoda" / "profiles");
+        last_generation_ = state().generation();
+    }
+    ~WorldRun() {
+        vorn_plugin_shutdown(host_->api());
+        vornsim::os::clear_short_reads();
+        game_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(temp_, ignored);
+    }
+    WorldRun(const WorldRun&) = delete;
+    WorldRun& operator=(const WorldRun&) = delete;
+
+    // Plays the seed; stops at the first broken promise.
+    void play() {
+        if (!started_) return fail("the plugin did not start");
+        for (step_ = 0; step_ < kStepsPerSeed; ++step_) {
+            act();
+            check();
+            if (failed_) return;
+        }
+    }
+
+  private:
+    static PluginState& state() { return plugin_state(); }
+
+    std::uint64_t below(std::uint64_t n) { return rng_() % n; }
+    bool chance(std::uint64_t percent) { return below(100) < percent; }
+
+    void note(const std::string& what) {
+        history_.push_back("step " + std::to_string(step_) + ": " + what);
+    }
+    void fail(const std::string& what) {
+        if (failed_) return;
+        failed_ = true;
+        std::ostringstream out;
+        out << "seed " << seed_ << ", step " << step_ << ": " << what
+            << "\nreplay with RAKODA_SIM_SEED=" << seed_ << "\n";
+        for (const std::string& line : history_) out << "  " << line << "\n";
+        ADD_FAILURE() << out.str();
+    }
+
+    // A world event or fault: the plugin needs two heavy ticks before its records are fresh.
+    void disturb() { quiet_heavy_ticks_ = 0; }
+
+    void act() {
+        expire_faults();
+        const std::uint64_t roll = below(100);
+        if (roll < 8 || vehicles_.empty()) return create();
+        if (roll < 18) return enter();
+        if (roll < 24) return leave();
+        if (roll < 27) return switch_character();
+        if (roll < 50) return queue_commands();
+        if (roll < 72) return tick();
+        if (roll < 80) return settle();
+        if (roll < 84) return rebuild();
+        if (roll < 87) return toggle_lowered();
+        if (roll < 89) return delete_one();
+        if (roll < 91) return reuse();
+        if (roll < 93) return turn_basis();
+        if (roll < 95) return stand_down();
+        return inject_fault();
+    }
+
+    vornsim::VehicleDesign random_design() {
+        static const char* const kPlates[] = {"RAK 001", "RAK 002", "rak 003", " RK 4 ", "ZX9"};
+        static const char* const kInvalid[] = {"", "    ", "AB$12", "RAK-007"};
+        vornsim::VehicleDesign d;
+        d.model = 0x1E2D3C00u + below(3);
+        d.plate = chance(10) ? kInvalid[below(4)] : kPlates[below(5)];
+        const std::uint64_t wheels = below(10);
+        d.wheel_count = wheels == 0 ? 3u : wheels == 1 ? 6u : 4u;
+        return d;
+    }
+
+    WorldVehicle record(VehicleRef ref, const vornsim::VehicleDesign& design) {
+        WorldVehicle v{ref, design, {}, false};
+        for (const vornsim::WheelReport& w : game_->report(ref).wheels) v.built_x.push_back(w.x_m);
+        return v;
+    }
+    WorldVehicle& any_vehicle() { return vehicles_[below(vehicles_.size())]; }
+    WorldVehicle* find(VehicleRef ref) {
+        for (WorldVehicle& v : vehicles_)
+            if (v.ref == ref) return &v;
+        return nullptr;
+    }
+    static std::string describe(const WorldVehicle& v) {
+        std::ostringstream out;
+        out << std::hex << v.ref.first << std::dec << " (" << v.design.wheel_count << " wheels, \""
+            << v.design.plate << "\")";
+        return out.str();
+    }
+
+    void create() {
+        const vornsim::VehicleDesign design = random_design();
+        vehicles_.push_back(record(game_->create_vehicle(design), design));
+        note("create " + describe(vehicles_.back()));
+        disturb();
+    }
+    void enter() {
+        const WorldVehicle& v = any_vehicle();
+        game_->enter_vehicle(v.ref);
+        note("enter " + describe(v));
+        disturb();
+    }
+    void leave() {
+        game_->leave_vehicle();
+        note("leave");
+        disturb();
+    }
+    void switch_character() {
+        game_->switch_character();
+        note("switch character");
+        disturb();
+    }
+    void rebuild() {
+        if (page_made_read_only()) return;
+        const WorldVehicle& v = any_vehicle();
+        game_->rebuild_wheels(v.ref);
+        note("rebuild wheels of " + describe(v));
+        disturb();
+    }
+    void toggle_lowered() {
+        if (page_made_read_only()) return;
+        const WorldVehicle& v = any_vehicle();
+        const bool on = chance(50);
+        game_->set_lowered_suspension(v.ref, on);
+        note(std::string("lowered mode ") + (on ? "on" : "off") + " for " + describe(v));
+        disturb();
+    }
+    void delete_one() {
+        const std::size_t at = below(vehicles_.size());
+        note("delete " + describe(vehicles_[at]));
+        game_->delete_vehicle(vehicles_[at].ref);
+        vehicles_.erase(vehicles_.begin() + static_cast<std::ptrdiff_t>(at));
+        disturb();
+    }
+    void reuse() {
+        WorldVehicle& v = any_vehicle();
+        const vornsim::VehicleDesign design = random_design();
+        game_->reuse_reference(v.ref, design);
+        v = record(v.ref, design);
+        note("reuse reference as " + describe(v));
+        disturb();
+    }
+    // The game's own stores would fault on a page made read-only.
+    bool page_made_read_only() const {
+        for (const ActiveFault& f : faults_)
+            if (f.kind == ActiveFault::read_only_page) return true;
+        return false;
+    }
+
+    void turn_basis() {
+        if (page_made_read_only()) return;
+        WorldVehicle& v = any_vehicle();
+        const std::size_t wheel = below(v.design.wheel_count);
+        game_->turn_wheel_basis(v.ref, wheel, 3.0f);
+        v.basis_turned = true;
+        note("turn basis of wheel " + std::to_string(wheel) + " of " + describe(v));
+        disturb();
+    }
+    void stand_down() {
+        stand_down_ = !stand_down_;
+        game_->set_stand_down(stand_down_);
+        note(std::string("stand-down ") + (stand_down_ ? "on" : "off"));
+        disturb();
+    }
+
+    void queue_commands() {
+        const std::uint64_t count = 1 + below(5);
+        std::string ids;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const std::uint64_t id = random_command();
+            // Now and then the menu still shows the previous selection.
+            const std::uint64_t generation = state().generation() - (chance(10) ? 1 : 0);
+            {
+                std::lock_guard lock(state().action_mutex);
+                state().stance_actions.push_back({id, generation});
+            }
+            ids += " " + std::string(kStanceCommandNames[id]);
+        }
+        note("queue" + ids);
+    }
+    std::uint64_t random_command() {
+        const std::uint64_t roll = below(100);
+        if (roll < 80) return below(stance_command::kLastAdjustment + 1);
+        if (roll < 99) {
+            static const std::uint64_t kProfile[] = {stance_command::kSave, stance_command::kLoad,
+                                                     stance_command::kReset, stance_command::kErase,
+                                                     stance_command::kStatus};
+            return kProfile[below(5)];
+        }
+        return stance_command::kCapture;
+    }
+
+    bool run_tick(double dt) {
+        try {
+            if (host_->tick(dt)) return true;
+            fail("the tick is no longer registered");
+        } catch (...) {
+            fail("an exception escaped the tick");
+        }
+        return false;
+    }
+
+    void tick() {
+        const std::uint64_t roll = below(100);
+        double dt = 1.0 / 60.0;
+        if (roll >= 75 && roll < 90) dt = 0.5;
+        if (roll >= 90) {
+            static const double kOdd[] = {std::numeric_limits<double>::quiet_NaN(), -0.25, 1e9,
+                                          std::numeric_limits<double>::infinity()};
+            dt = kOdd[below(4)];
+        }
+        const int count = dt == 1.0 / 60.0 ? 1 + static_cast<int>(below(40)) : 1;
+        note("tick " + std::to_string(count) + " x " + std::to_string(dt));
+        for (int i = 0; i < count; ++i)
+            if (!run_tick(dt)) return;
+        // Ticks this long are always heavy ones.
+        const bool heavy = !(dt < 0.5) || std::isnan(dt);
+        if (heavy && faults_.empty() && !stand_down_) ++quiet_heavy_ticks_;
+    }
+
+    // Two heavy ticks in a row, after which the plugin's records describe the world.
+    void settle() {
+        note("settle");
+        for (int i = 0; i < 2; ++i) {
+            if (!run_tick(0.5)) return;
+            if (faults_.empty() && !stand_down_) ++quiet_heavy_ticks_;
+        }
+    }
+
+    void inject_fault() {
+        ActiveFault f;
+        f.steps_left = 3 + static_cast<int>(below(15));
+        const WorldVehicle& v = any_vehicle();
+        const vornsim::VehicleObjects& o = game_->objects(v.ref);
+        const std::size_t k = below(o.wheels.size());
+        // Where the plugin reads and writes: a wheel's pose and its rig page, its suspension,
+        // the wheel set.
+        const std::uint64_t targets[] = {o.wheels[k], o.wheels[k] + 0x1000, o.suspensions[k],
+                                         o.wheel_set};
+        const std::uint64_t target = targets[below(4)];
+        static const std::uint64_t kRoutines[] = {
+            vornsim::game_rva::kVehicleFromRef,      vornsim::game_rva::kPlateText,
+            vornsim::game_rva::kWheelSetById,        vornsim::game_rva::kWheelByComponent,
+            vornsim::game_rva::kSetSuspensionOffset, vornsim::game_rva::kApplySuspensionHeight};
+        switch (below(3)) {
+            case 0:
+                f.kind = ActiveFault::routine;
+                f.where = kRoutines[below(6)];
+                game_->fail_routine(f.where, true);
+                note("fail routine " + std::to_string(f.where));
+                break;
+            case 1:
+                f.kind = ActiveFault::short_read;
+                f.where = target + (target == o.suspensions[k] ? 0x48 : 0x10);
+                game_->short_read_at(f.where);
+                note("short read at " + std::to_string(f.where) + " of " + describe(v));
+                break;
+            default:
+                f.kind = ActiveFault::read_only_page;
+                f.where = target;
+                game_->set_page_access(f.where, vornsim::PageAccess::read_only);
+                note("read-only page at " + std::to_string(f.where) + " of " + describe(v));
+                break;
+        }
+        faults_.push_back(f);
+        disturb();
+    }
+    void expire_faults() {
+        for (auto it = faults_.begin(); it != faults_.end();) {
+            if (--it->steps_left > 0) {
+                ++it;
+                continue;
+            }
+            clear(*it);
+            it = faults_.erase(it);
+            disturb();
+        }
+    }
+    void clear(const ActiveFault& f) {
+        switch (f.kind) {
+            case ActiveFault::routine:
+                game_->fail_routine(f.where, false);
+                break;
+            case ActiveFault::short_read:
+                vornsim::os::clear_short_reads();
+                break;
+            case ActiveFault::read_only_page:
+                try {
+                    game_->set_page_access(f.where, vornsim::PageAccess::read_write);
+                } catch (const std::out_of_range&) {
+                    // The wheel went with its vehicle or its rebuild: nothing left to restore.
+                }
+                break;
+        }
+        note("fault cleared");
+    }
+
+    void check() {
+        check_generation();
+        check_log();
+        check_records();
+        check_profiles();
+        check_untouched();
+        if (quiet_heavy_ticks_ >= 2) check_geometry();
+    }
+
+    void check_generation() {
+        const std::uint64_t now = state().generation();
+        if (now < last_generation_) fail("selection_generation went down");
+        last_generation_ = now;
+    }
+
+    void check_log() {
+        const std::vector<vornsim::LogLine>& log = host_->log();
+        for (; log_seen_ < log.size(); ++log_seen_) {
+            const vornsim::LogLine& line = log[log_seen_];
+            if (line.level < kLogInfo || line.level > kLogError)
+                fail("log level " + std::to_string(line.level) + ": " + line.text);
+        }
+    }
+
+    void check_records() {
+        const PluginState& s = state();
+        const std::vector<ParkedVehicle>& parked = s.parked_vehicles;
+        if (s.tracked_key && s.tracked_capture.wheel_count != 4)
+            fail("a vehicle with " + std::to_string(s.tracked_capture.wheel_count) +
+                 " wheels is tracked");
+        for (std::size_t i = 0; i < parked.size(); ++i) {
+            if (parked[i].capture.wheel_count != 4)
+                fail("a parked vehicle has other than 4 wheels");
+            if (s.tracked_key && same_vehicle_identity(parked[i].capture, s.tracked_capture))
+                fail("the tracked vehicle is also parked");
+            for (std::size_t j = i + 1; j < parked.size(); ++j)
+                if (same_vehicle_identity(parked[i].capture, parked[j].capture))
+                    fail("one vehicle is parked twice");
+        }
+        const auto within_bounds = [this](const StanceSettings& settings, const char* whose) {
+            try {
+                check_stance_bounds(settings);
+            } catch (const std::exception& e) {
+                fail(std::string(whose) + " settings out of bounds: " + e.what());
+            }
+        };
+        within_bounds(s.settings, "tracked");
+        for (const ParkedVehicle& p : parked) within_bounds(p.settings, "parked");
+    }
+
+    void check_profiles() {
+        for (const WorldVehicle& v : vehicles_) {
+            const std::optional<VehicleKey> key = key_of(v);
+            if (!key) continue;  // no profile can exist for it
+            try {
+                load_profile(*state().profile_directory, *key);
+            } catch (const std::exception& e) {
+                fail("profile of \"" + key->plate + "\" does not parse: " + e.what());
+            }
+        }
+    }
+
+    static std::optional<VehicleKey> key_of(const WorldVehicle& v) {
+        try {
+            return normalize_vehicle_key({v.design.model, v.design.plate});
+        } catch (const std::invalid_argument&) {
+            return std::nullopt;
+        }
+    }
+    // Only four-wheel vehicles whose plate forms a key can ever be tracked or parked.
+    static bool holdable(const WorldVehicle& v) {
+        return v.design.wheel_count == 4 && key_of(v).has_value();
+    }
+
+    // A vehicle the plugin cannot hold keeps the geometry the game built it with.
+    void check_untouched() {
+        for (const WorldVehicle& v : vehicles_) {
+            if (holdable(v) || v.basis_turned) continue;
+            const vornsim::VehicleReport report = game_->report(v.ref);
+            for (std::size_t k = 0; k < report.wheels.size(); ++k)
+                if (report.wheels[k].x_m != v.built_x[k] ||
+                    report.wheels[k].height_offset_m != 0.0f)
+                    return fail("the plugin wrote to " + describe(v));
+        }
+    }
+
+    // Each wheel sits at its built X moved by half the axle's track width, and its suspension
+    // at the axle's height.
+    void check_geometry() {
+        const PluginState& s = state();
+        if (s.tracked_key && s.geometry_applied)
+            check_stance(s.tracked_capture, s.settings, "tracked");
+        for (const ParkedVehicle& p : s.parked_vehicles)
+            if (p.applied) check_stance(p.capture, p.settings, "parked");
+    }
+    void check_stance(const VehicleCapture& capture, const StanceSettings& settings,
+                      const char* whose) {
+        const WorldVehicle* v = find(capture.ref);
+        if (v == nullptr) return fail(std::string(whose) + " vehicle is no longer in the world");
+        // A reference reused for a vehicle that cannot be captured keeps the old record (the
+        // game still reports the reference as existing); it writes nothing, which
+        // check_untouched sees. The new object may even sit at the old one's address.
+        if (!holdable(*v)) return;
+        if (game_->objects(v->ref).vehicle != capture.vehicle)
+            return fail(std::string(whose) + " record outlived its vehicle");
+        if (v->basis_turned) return;
+        const vornsim::VehicleReport report = game_->report(v->ref);
+        for (std::size_t k = 0; k < 4; ++k) {
+            const bool front = k < 2;
+            const double side = k % 2 == 0 ? -1.0 : 1.0;
+            const double track =
+                front ? settings.front_track_width_mm : settings.rear_track_width_mm;
+            const double height = front ? settings.front_height_mm : settings.rear_height_mm;
+            const double want_x = v->built_x[k] + side * track / 2000.0;
+            const double want_height = height / 1000.0;
+            const vornsim::WheelReport& got = report.wheels[k];
+            if (std::fabs(got.x_m - want_x) > kTolerance ||
+                std::fabs(got.height_offset_m - want_height) > kTolerance) {
+                std::ostringstream out;
+                out << whose << " " << describe(*v) << " wheel " << k << ": x " << got.x_m
+                    << " (want " << want_x << "), height offset " << got.height_offset_m
+                    << " (want " << want_height << ")";
+                return fail(out.str());
+            }
+        }
+    }
+
+    std::uint64_t seed_;
+    std::mt19937_64 rng_;
+    std::filesystem::path temp_;
+    std::unique_ptr<vornsim::StandInHost> host_;
+    std::unique_ptr<vornsim::SimGame> game_;
+    bool started_ = false;
+    bool failed_ = false;
+    int step_ = 0;
+    std::vector<std::string> history_;
+    std::vector<WorldVehicle> vehicles_;
+    std::vector<ActiveFault> faults_;
+    bool stand_down_ = false;
+    int quiet_heavy_ticks_ = 0;
+    std::uint64_t last_generation_ = 0;
+    std::size_t log_seen_ = 0;
+};
+
+TEST(WorldSimulation, EverySeedKeepsThePluginsPromises) {
+    const std::uint64_t only = env_number("RAKODA_SIM_SEED", 0);
+    const std::uint64_t first = only != 0 ? only : 1;
+    const std::uint64_t count = only != 0 ? 1 : env_number("RAKODA_SIM_SEEDS", 64);
+    for (std::uint64_t seed = first; seed < first + count; ++seed) {
+        WorldRun run(seed);
+        run.play();
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+}  // namespace
+}  // namespace rakoda
