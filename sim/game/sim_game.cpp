@@ -1,5 +1,6 @@
 #include "sim/game/sim_game.h"
 
+#include "sim/game/dimension_routines.h"
 #include "sim/os/short_reads.h"
 
 namespace vornsim {
@@ -7,6 +8,7 @@ namespace vornsim {
 SimGame::SimGame(StandInHost& host, Options options) : natives_(host, world_) {
     if (options.image_present) {
         image_ = std::make_unique<SimImage>();
+        world_.set_image_base(image_->base());
         routines_ = std::make_unique<GameRoutines>(*image_, world_);
     }
 }
@@ -23,6 +25,14 @@ void SimGame::rebuild_wheels(rakoda::VehicleRef ref) {
 
 void SimGame::fail_routine(std::uint64_t rva, bool fail) {
     if (routines_) routines_->fail(rva, fail);
+}
+
+void SimGame::resize_wheel(rakoda::VehicleRef ref, std::size_t wheel, std::array<float, 4> native) {
+    mod_shop_resize(world_.at(ref), wheel, native);
+}
+
+void SimGame::set_collision_quirk(CollisionQuirk quirk) {
+    if (routines_) routines_->set_collision_quirk(quirk);
 }
 
 void SimGame::short_read_at(std::uint64_t address) {

@@ -14,6 +14,7 @@
 #include "sim/game/sim_memory.h"
 #include "sim/game/vehicle_design.h"
 #include "sim/game/vehicles.h"
+#include "sim/game/wheel_report.h"
 #include "sim/game/wheels.h"
 #include "sim/host/stand_in_host.h"
 
@@ -62,9 +63,12 @@ class SimGame {
     void turn_wheel_basis(rakoda::VehicleRef ref, std::size_t wheel, float degrees) {
         world_.at(ref).wheel_set.turn_basis(wheel, degrees);
     }
-    // The Mod Shop's resize: radius, rim radius, width, rim width.
-    void resize_wheel(rakoda::VehicleRef ref, std::size_t wheel, std::array<float, 4> native) {
-        world_.at(ref).wheel_set.resize(wheel, native);
+    // The Mod Shop's resize: radius, rim radius, width, rim width; the auxiliary dimensions,
+    // meshes and contact follow as the game's own resize has them.
+    void resize_wheel(rakoda::VehicleRef ref, std::size_t wheel, std::array<float, 4> native);
+    // The game finishes streaming in the vehicle's wheel controllers.
+    void finish_render_streaming(rakoda::VehicleRef ref) {
+        world_.at(ref).render->finish_streaming();
     }
     void set_lowered_suspension(rakoda::VehicleRef ref, bool on) {
         world_.at(ref).wheel_set.set_lowered(on);
@@ -76,6 +80,7 @@ class SimGame {
     }
     void unmap_page(std::uint64_t address) { world_.block_holding(address).unmap_page(address); }
     void fail_routine(std::uint64_t rva, bool fail);
+    void set_collision_quirk(CollisionQuirk quirk);
     void short_read_at(std::uint64_t address);
 
     // How often the routine at `rva` was called, faulting calls included.
@@ -83,6 +88,14 @@ class SimGame {
 
     const VehicleObjects& objects(rakoda::VehicleRef ref) const { return world_.at(ref).objects; }
     VehicleReport report(rakoda::VehicleRef ref) const { return world_.at(ref).wheel_set.report(); }
+    WheelSizesReport wheel_sizes(rakoda::VehicleRef ref) const {
+        return wheel_sizes_report(world_.at(ref));
+    }
+    // A four-wheel vehicle's render object and collision.
+    const RenderObject& render(rakoda::VehicleRef ref) const { return *world_.at(ref).render; }
+    const VehicleCollision& collision(rakoda::VehicleRef ref) const {
+        return *world_.at(ref).collision;
+    }
 
   private:
     std::unique_ptr<SimImage> image_;

@@ -50,8 +50,7 @@ bool inspect_controller(std::uint64_t controller, Kind kind,
     std::uint64_t list = 0, slots = 0;
     std::uint32_t list_count = 0, slot_count = 0;
     if (!read_game_value(controller + kControllerWheels, list) ||
-        !read_game_value(list + kWheelListCount, list_count) ||
-        list_count != kControllerWheelCount)
+        !read_game_value(list + kWheelListCount, list_count) || list_count != kControllerWheelCount)
         return false;
     if (!read_game_value(controller + kControllerSlotCount, slot_count) ||
         slot_count != kControllerWheelCount ||

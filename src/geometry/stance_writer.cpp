@@ -207,15 +207,13 @@ bool with_dimension_records(StanceBinding& binding, Step step) {
 
 bool run_wheel_dimensions(const DimensionRoutines& routines, StanceBinding& binding,
                           const StanceSettings& s, std::string& message) {
-    const WheelPercents diameters = {s.front_wheel_diameter_percent,
-                                     s.front_wheel_diameter_percent,
+    const WheelPercents diameters = {s.front_wheel_diameter_percent, s.front_wheel_diameter_percent,
                                      s.rear_wheel_diameter_percent, s.rear_wheel_diameter_percent};
     const WheelPercents widths = {s.front_wheel_width_percent, s.front_wheel_width_percent,
                                   s.rear_wheel_width_percent, s.rear_wheel_width_percent};
     return with_dimension_records(binding, [&](DimensionRecords& records) {
         return apply_wheel_dimensions(routines, binding.capture.vehicle, binding.capture.wheel_set,
-                                      wheel_pointers(binding), records, diameters, widths,
-                                      message);
+                                      wheel_pointers(binding), records, diameters, widths, message);
     });
 }
 

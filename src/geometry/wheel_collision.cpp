@@ -80,8 +80,7 @@ bool read_parts(std::uint64_t holder, std::uint64_t composite, Parts& parts) {
     if (!read_game_value(composite + kCompositeKind, kind) || kind != kCompositeKindValue)
         return false;
     if (!read_game_value(composite + kCompositeParts, part_array) || part_array == 0) return false;
-    if (!read_game_value(composite + kCompositePartCount, count) || count < 1 ||
-        count > kMaxParts)
+    if (!read_game_value(composite + kCompositePartCount, count) || count < 1 || count > kMaxParts)
         return false;
     std::vector<std::uint8_t> raw(count * kKeyEntrySize);
     parts.cylinders.resize(count);
@@ -159,8 +158,7 @@ bool locate_wheel_collision(CollisionRoutines routines, std::uint64_t vehicle,
     std::uint64_t shape = 0, shape_composite = 0, holder_owner = 0, archetype_holder = 0,
                   archetypes = 0;
     if (!owner.read(kOwnerHolder, state.holder) || state.holder == 0) return false;
-    if (!read_game_value(state.holder + kHolderOwner, holder_owner) ||
-        holder_owner != state.owner)
+    if (!read_game_value(state.holder + kHolderOwner, holder_owner) || holder_owner != state.owner)
         return false;
     if (!read_game_value(state.holder + kHolderComposite, state.composite)) return false;
     if (!owner.read(kOwnerShape, shape) ||

@@ -98,8 +98,7 @@ bool request_dimensions(const WheelDimensionRecord& record, std::int32_t diamete
 }
 
 bool write_native_dimensions(const DimensionRoutines& routines, std::uint64_t wheel,
-                             const NativeDimensions& native,
-                             const AuxiliaryDimensions& auxiliary) {
+                             const NativeDimensions& native, const AuxiliaryDimensions& auxiliary) {
     if (!call_game_word_real_real(routines[dimension_slot::kSetWheelRadii], 0, wheel, native[0],
                                   native[1]) ||
         !call_game_word_real_word(routines[dimension_slot::kSetWheelWidth], 0, wheel, native[2],
@@ -167,8 +166,7 @@ bool apply_wheel_dimensions(const DimensionRoutines& routines, std::uint64_t veh
             !native_dimensions_valid(p.current_native) ||
             !read_auxiliary(wheels[i], p.current_auxiliary) ||
             !auxiliary_dimensions_valid(p.current_auxiliary) ||
-            !request_dimensions(r, diameter_percents[i], width_percents[i], p.native,
-                                p.auxiliary))
+            !request_dimensions(r, diameter_percents[i], width_percents[i], p.native, p.auxiliary))
             return fail(message, kInvalid, true);
         if (!(all_near(p.current_native, r.bind_native) ||
               all_near(p.current_native, r.last_native)) ||
@@ -176,8 +174,8 @@ bool apply_wheel_dimensions(const DimensionRoutines& routines, std::uint64_t veh
               all_near(p.current_auxiliary, r.last_auxiliary)))
             return fail(message, kModShopChanged, false);
         requested[i] = p.native;
-        p.write_needed = !all_near(p.current_native, p.native) ||
-                         !all_near(p.current_auxiliary, p.auxiliary);
+        p.write_needed =
+            !all_near(p.current_native, p.native) || !all_near(p.current_auxiliary, p.auxiliary);
         write_needed = write_needed || p.write_needed;
         non_default = non_default || diameter_percents[i] != 100 || width_percents[i] != 100;
         pending = pending || r.refresh_pending != 0;
