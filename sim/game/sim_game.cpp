@@ -31,6 +31,15 @@ void SimGame::resize_wheel(rakoda::VehicleRef ref, std::size_t wheel, std::array
     mod_shop_resize(world_.at(ref), wheel, native);
 }
 
+std::vector<std::uint8_t> SimGame::memory() const {
+    std::vector<std::uint8_t> bytes;
+    for (const SimBlock* block : world_.blocks()) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(block->address());
+        bytes.insert(bytes.end(), p, p + block->size());
+    }
+    return bytes;
+}
+
 void SimGame::set_collision_quirk(CollisionQuirk quirk) {
     if (routines_) routines_->set_collision_quirk(quirk);
 }

@@ -87,6 +87,8 @@ class SimGame {
     std::size_t routine_calls(std::uint64_t rva) const;
 
     const VehicleObjects& objects(rakoda::VehicleRef ref) const { return world_.at(ref).objects; }
+    // Every byte of every game object, in a fixed order: what a refusal must leave alone.
+    std::vector<std::uint8_t> memory() const;
     VehicleReport report(rakoda::VehicleRef ref) const { return world_.at(ref).wheel_set.report(); }
     WheelSizesReport wheel_sizes(rakoda::VehicleRef ref) const {
         return wheel_sizes_report(world_.at(ref));

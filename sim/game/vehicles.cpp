@@ -146,11 +146,15 @@ SimVehicle* VehicleWorld::find_if(const std::function<bool(const SimVehicle&)>& 
     return nullptr;
 }
 
-SimBlock& VehicleWorld::block_holding(std::uint64_t address) const {
+std::vector<SimBlock*> VehicleWorld::blocks() const {
+    std::vector<SimBlock*> all = archetypes_.blocks();
     for (const auto& entry : vehicles_)
-        for (SimBlock* block : entry.second->blocks())
-            if (block->contains(address)) return *block;
-    for (SimBlock* block : archetypes_.blocks())
+        for (SimBlock* block : entry.second->blocks()) all.push_back(block);
+    return all;
+}
+
+SimBlock& VehicleWorld::block_holding(std::uint64_t address) const {
+    for (SimBlock* block : blocks())
         if (block->contains(address)) return *block;
     throw std::out_of_range("no game object at that address");
 }

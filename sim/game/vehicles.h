@@ -75,6 +75,8 @@ class VehicleWorld {
     void set_image_base(std::uint64_t base) { image_base_ = base; }
     std::uint64_t image_base() const { return image_base_; }
     SimBlock& block_holding(std::uint64_t address) const;
+    // Every object block of the world: the vehicles' and the model archetypes'.
+    std::vector<SimBlock*> blocks() const;
 
   private:
     using Key = std::pair<std::uint64_t, std::uint64_t>;
