@@ -39,6 +39,7 @@ class ScenarioRunner {
     void advance_clock(double dt);
     void send_ui(const ScenarioStep& step);
     void print(const ScenarioStep& step);
+    void draw(const ScenarioStep& step);
     void print_new_log();
     rakoda::VehicleRef vehicle(const ScenarioStep& step, std::size_t word) const;
 
