@@ -107,20 +107,24 @@ bool find_render_controllers(std::uint64_t image_base, std::uint64_t vehicle,
     for (std::size_t i = 0; i < 4; ++i)
         if (!read_game_value(wheels[i] + kWheelRenderId, wheel_ids[i])) return false;
 
+    std::array<std::uint64_t, kMaxGroups> group_list{};
+    if (!read_game_memory(groups, group_list.data(), group_count * sizeof(std::uint64_t)))
+        return false;
+    std::array<std::uint64_t, kMaxComponents> components{};
     for (std::uint32_t g = 0; g < group_count; ++g) {
-        std::uint64_t group = 0;
+        const std::uint64_t group = group_list[g];
         std::uint32_t component_count = 0;
-        if (!read_game_value(groups + 8 * g, group) ||
-            !read_game_value(group + kGroupComponentCount, component_count) ||
-            component_count > kMaxComponents)
+        if (!read_game_value(group + kGroupComponentCount, component_count) ||
+            component_count > kMaxComponents ||
+            !read_game_memory(group + kGroupComponents, components.data(),
+                              component_count * sizeof(std::uint64_t)))
             return false;
         for (std::uint32_t c = 0; c < component_count; ++c) {
-            std::uint64_t component = 0, type = 0;
+            const std::uint64_t component = components[c];
+            std::uint64_t type = 0;
             std::int32_t order = 0;
-            if (!read_game_value(group + kGroupComponents + 8 * c, component) ||
-                !read_game_value(component, type) ||
-                !read_game_value(component + kComponentOrder, order))
-                return false;
+            const GameObjectView fields(component, 0, kComponentOrder + sizeof(order));
+            if (!fields.read(0, type) || !fields.read(kComponentOrder, order)) return false;
             if (order < 0) continue;
             Kind kind_found;
             if (type == image_base + rva::kTireControllerType)

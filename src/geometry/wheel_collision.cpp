@@ -96,10 +96,12 @@ bool read_parts(std::uint64_t holder, std::uint64_t composite, Parts& parts) {
 bool locate_wheel(std::uint64_t image_base, std::uint64_t vehicle, std::uint64_t wheel,
                   const NativeDimensions& requested, std::uint64_t archetypes, const Parts& parts,
                   WheelCylinder& out) {
+    const GameObjectView fields(wheel, layout::kWheelOwner,
+                                kWheelCollisionKey + sizeof(std::uint16_t));
     std::uint64_t owner = 0;
     std::uint16_t key = 0;
-    if (!read_game_value(wheel + layout::kWheelOwner, owner) || owner != vehicle) return false;
-    if (!read_game_value(wheel + kWheelCollisionKey, key) || key > kMaxWheelKey) return false;
+    if (!fields.read(layout::kWheelOwner, owner) || owner != vehicle) return false;
+    if (!fields.read(kWheelCollisionKey, key) || key > kMaxWheelKey) return false;
 
     if (!native_dimensions_valid(requested)) return false;
     const float radius = requested[0];
