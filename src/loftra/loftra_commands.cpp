@@ -1,10 +1,12 @@
 #include "loftra/loftra_commands.h"
 
+#include "input/preset_keys.h"
+
 namespace rakoda {
 
-// The air suspension has no commands yet: every word is unrecognised.
-bool run_loftra_command(const std::string&) {
-    return false;
+// Of the air suspension only the key-capture words work so far.
+bool run_loftra_command(const std::string& command) {
+    return run_key_capture_command(command);
 }
 
 }  // namespace rakoda
