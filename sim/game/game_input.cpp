@@ -44,9 +44,9 @@ GameInput::~GameInput() {
 
 void GameInput::recreate_window() {
     if (window_ != nullptr) os::destroy_window(window_);
-    window_ = os::create_window(os::WindowSpec{os::own_process_id(), &GameInput::procedure,
-                                               kWindowLeft, kWindowTop, kWindowWidth,
-                                               kWindowHeight});
+    window_ =
+        os::create_window(os::WindowSpec{os::own_process_id(), &GameInput::procedure, kWindowLeft,
+                                         kWindowTop, kWindowWidth, kWindowHeight});
     os::set_foreground_window(window_);
 }
 

@@ -25,12 +25,12 @@ struct GameSaw {
     std::int32_t wheel = 0;  // vertical wheel deltas its procedure received
     // Raw input read through GetRawInputData.
     std::int32_t raw_dx = 0, raw_dy = 0;
-    std::uint32_t raw_mouse_buttons = 0;  // every button flag seen, or-ed
+    std::uint32_t raw_mouse_buttons = 0;                            // every button flag seen, or-ed
     std::vector<std::pair<std::uint16_t, std::uint16_t>> raw_keys;  // (virtual key, flags)
     std::size_t raw_hid = 0;
     // The last frame's reads.
-    std::array<bool, 256> async_down{};     // GetAsyncKeyState high bit
-    std::array<std::uint8_t, 256> keyboard{};  // GetKeyboardState
+    std::array<bool, 256> async_down{};         // GetAsyncKeyState high bit
+    std::array<std::uint8_t, 256> keyboard{};   // GetKeyboardState
     std::array<std::int16_t, 256> key_state{};  // GetKeyState
     std::array<std::uint32_t, 4> pad_result{};
     std::array<os::XINPUT_STATE, 4> pads{};

@@ -124,7 +124,8 @@ ImportSlots write_import_directory(std::uint64_t base, const ImportRegions& regi
         poke<std::uint32_t>(descriptor + 16, static_cast<std::uint32_t>(address_table));
     }
     for (std::uint64_t i = 0; i < kDescriptorSize; ++i)
-        poke<std::uint8_t>(base + regions.directory_rva + kDescriptorSize * libraries.size() + i, 0);
+        poke<std::uint8_t>(base + regions.directory_rva + kDescriptorSize * libraries.size() + i,
+                           0);
     const auto nt = static_cast<std::uint64_t>(peek<std::int32_t>(base + 0x3C));
     poke<std::uint32_t>(base + nt + kImportDirectoryEntry,
                         static_cast<std::uint32_t>(regions.directory_rva));

@@ -11,8 +11,8 @@
 namespace vornsim {
 
 struct ImportedFunction {
-    std::string name;           // empty: imported by ordinal
-    std::uint16_t ordinal = 0;  // for an ordinal import
+    std::string name;            // empty: imported by ordinal
+    std::uint16_t ordinal = 0;   // for an ordinal import
     std::uintptr_t address = 0;  // what the loader put into the slot
 };
 
@@ -33,8 +33,8 @@ using ImportSlots = std::map<std::string, std::uint64_t>;
 
 // The regions an import directory occupies, relative to the image base.
 struct ImportRegions {
-    std::uint64_t directory_rva = 0;  // descriptors, name tables, hint/names, library names
-    std::uint64_t address_rva = 0;    // the address tables, on pages of their own
+    std::uint64_t directory_rva = 0;   // descriptors, name tables, hint/names, library names
+    std::uint64_t address_rva = 0;     // the address tables, on pages of their own
     std::uint64_t directory_size = 0;  // bytes of descriptors, the terminator included
     std::uint64_t address_size = 0;
 };

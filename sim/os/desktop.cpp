@@ -67,7 +67,8 @@ void key_edge(std::int32_t vk, bool down) {
     const bool system = d.down[VK_MENU] || vk == VK_MENU || vk == VK_F10;
     const std::uint32_t message =
         down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-    post(d, message, static_cast<std::uintptr_t>(vk), down ? 1 : static_cast<std::intptr_t>(0xC0000001));
+    post(d, message, static_cast<std::uintptr_t>(vk),
+         down ? 1 : static_cast<std::intptr_t>(0xC0000001));
     user32::RAWINPUT r{};
     r.header.dwType = user32::RIM_TYPEKEYBOARD;
     r.header.dwSize = 40;

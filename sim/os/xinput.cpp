@@ -12,10 +12,9 @@ std::uint32_t read_pad(std::uint32_t user_index, XINPUT_STATE* state) {
     const detail::Pad& pad = d.pads[user_index];
     if (!pad.input.connected) return ERROR_DEVICE_NOT_CONNECTED;
     state->dwPacketNumber = pad.packet;
-    state->Gamepad = XINPUT_GAMEPAD{pad.input.buttons,      pad.input.left_trigger,
-                                    pad.input.right_trigger, pad.input.left_x,
-                                    pad.input.left_y,        pad.input.right_x,
-                                    pad.input.right_y};
+    state->Gamepad = XINPUT_GAMEPAD{
+        pad.input.buttons, pad.input.left_trigger, pad.input.right_trigger, pad.input.left_x,
+        pad.input.left_y,  pad.input.right_x,      pad.input.right_y};
     return 0;
 }
 

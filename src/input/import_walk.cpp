@@ -35,8 +35,8 @@ struct Name {
 Name read_name(std::uint64_t base, std::uint64_t rva, std::uint64_t image_size,
                char (&buffer)[kNameRead]) {
     if (rva >= image_size) return {};
-    const std::size_t room = static_cast<std::size_t>(
-        image_size - rva < kNameRead ? image_size - rva : kNameRead);
+    const std::size_t room =
+        static_cast<std::size_t>(image_size - rva < kNameRead ? image_size - rva : kNameRead);
     std::size_t got = room;
     if (!platform::read_process_memory(base + rva, buffer, room)) {
         // Near the end of readable memory: byte by byte up to the first unreadable one.
@@ -45,9 +45,9 @@ Name read_name(std::uint64_t base, std::uint64_t rva, std::uint64_t image_size,
     }
     const void* end = std::memchr(buffer, '\0', got);
     if (end == nullptr) return Name{std::string_view(buffer, got), false};
-    return Name{std::string_view(buffer, static_cast<std::size_t>(static_cast<const char*>(end) -
-                                                                  buffer)),
-                true};
+    return Name{
+        std::string_view(buffer, static_cast<std::size_t>(static_cast<const char*>(end) - buffer)),
+        true};
 }
 
 bool equals_ignoring_case(std::string_view text, std::string_view lower) {

@@ -154,6 +154,10 @@ std::atomic<std::uintptr_t>& saved_function(std::size_t j) {
     return g_saved[j];
 }
 
+void clear_saved_functions() {
+    for (auto& saved : g_saved) saved.store(0);
+}
+
 std::uint16_t filter_key_state(std::int32_t vk, std::uint16_t state) {
     if (vk >= 256) return state;
     if (input_held_now()) return 0;

@@ -29,6 +29,10 @@ const std::array<HookedImport, kHookedImportCount>& hooked_imports();
 // Entry j: what import j pointed to before it was first patched; never cleared once set.
 std::atomic<std::uintptr_t>& saved_function(std::size_t j);
 
+// Forgets every saved function, as a fresh load of the library starts; for tests that emulate
+// one in a single process.
+void clear_saved_functions();
+
 // The 16-bit key state the game is to see for `vk`.
 std::uint16_t filter_key_state(std::int32_t vk, std::uint16_t state);
 

@@ -20,7 +20,7 @@ bool pin_module_containing(const void* address);
 
 // Compare-exchange of one 64-bit word inside the fault guard; false after a fault. `exchanged`
 // tells whether the word held `expected` (and now holds `desired`).
-bool guarded_compare_exchange(std::uint64_t address, std::uint64_t expected,
-                              std::uint64_t desired, bool& exchanged);
+bool guarded_compare_exchange(std::uint64_t address, std::uint64_t expected, std::uint64_t desired,
+                              bool& exchanged);
 
 }  // namespace rakoda::platform

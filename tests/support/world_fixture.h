@@ -21,7 +21,7 @@ class WorldFixture : public ::testing::Test {
     void SetUp() override {
         temp_ = vornsim::make_temp_directory("rakoda-world");
         host_ = std::make_unique<vornsim::StandInHost>();
-        game_ = std::make_unique<vornsim::SimGame>(*host_);
+        game_ = std::make_unique<vornsim::SimGame>(*host_, game_options());
         PluginInfo info{};
         ASSERT_EQ(vorn_plugin_init(host_->api(), &info), 0);
         // Keep this test's files apart from every other test's.
@@ -33,6 +33,9 @@ class WorldFixture : public ::testing::Test {
         game_.reset();
         std::filesystem::remove_all(temp_);
     }
+
+    // The game a test plays in; the default unless a test fixture says otherwise.
+    virtual vornsim::SimGame::Options game_options() const { return {}; }
 
     // One tick long enough to be a heavy one.
     void heavy_tick() { host_->tick(0.5); }

@@ -19,8 +19,9 @@ bool change_protection(std::uint64_t address, std::size_t size, std::uint32_t pr
 
 bool pin_module_containing(const void* address) {
     HMODULE module = nullptr;
-    return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                              static_cast<LPCWSTR>(address), &module) != FALSE;
+    return GetModuleHandleExW(
+               GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+               static_cast<LPCWSTR>(address), &module) != FALSE;
 }
 
 }  // namespace rakoda::platform

@@ -41,8 +41,8 @@ bool replace_window_procedure(WindowHandle window, std::uintptr_t procedure,
 std::intptr_t call_window_procedure(std::uintptr_t procedure, WindowHandle window,
                                     std::uint32_t message, std::uintptr_t wparam,
                                     std::intptr_t lparam) {
-    return CallWindowProcW(reinterpret_cast<WNDPROC>(procedure), to_hwnd(window), message,
-                           wparam, lparam);
+    return CallWindowProcW(reinterpret_cast<WNDPROC>(procedure), to_hwnd(window), message, wparam,
+                           lparam);
 }
 
 std::intptr_t default_window_procedure(WindowHandle window, std::uint32_t message,
