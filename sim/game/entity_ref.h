@@ -16,13 +16,13 @@ struct EntityRef {
     // The words cross a native call as two slots, so any two-word reference of a caller
     // converts both ways without either side sharing the other's declaration.
     template <typename Ref>
-        requires(!std::same_as<Ref, EntityRef>) && requires(const Ref& r) {
-            { r.first } -> std::convertible_to<std::uint64_t>;
-            { r.second } -> std::convertible_to<std::uint64_t>;
-        }
+    requires(!std::same_as<Ref, EntityRef>) && requires(const Ref& r) {
+        { r.first } -> std::convertible_to<std::uint64_t>;
+        { r.second } -> std::convertible_to<std::uint64_t>;
+    }
     EntityRef(const Ref& ref) : first(ref.first), second(ref.second) {}  // NOLINT
     template <typename Ref>
-        requires(!std::same_as<Ref, EntityRef>) && requires { Ref{std::uint64_t{}, std::uint64_t{}}; }
+    requires(!std::same_as<Ref, EntityRef>) && requires { Ref{std::uint64_t{}, std::uint64_t{}}; }
     operator Ref() const {  // NOLINT
         return Ref{first, second};
     }

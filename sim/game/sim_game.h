@@ -35,9 +35,7 @@ class SimGame {
     SimImage& image() { return *image_; }
 
     // Vehicles and the player.
-    VehicleRef create_vehicle(const VehicleDesign& design = {}) {
-        return world_.create(design);
-    }
+    VehicleRef create_vehicle(const VehicleDesign& design = {}) { return world_.create(design); }
     void delete_vehicle(VehicleRef ref) { world_.remove(ref); }
     // Deletes the vehicle behind `ref` and creates another one under the same reference.
     void reuse_reference(VehicleRef ref, const VehicleDesign& design) {

@@ -76,8 +76,7 @@ class StandInHost {
     static std::int32_t register_cb(void* user, abi::TickCallback cb, std::uint64_t context,
                                     std::uint64_t* handle);
     static void unregister_cb(void* user, std::uint64_t handle);
-    static std::int32_t query_cb(void* user, const abi::HostStringView* name,
-                                 std::uint32_t* value);
+    static std::int32_t query_cb(void* user, const abi::HostStringView* name, std::uint32_t* value);
     static std::int32_t invoke_cb(void* user, std::uint64_t hash, abi::NativeCallFrame* frame);
 
     void rebuild_table();
