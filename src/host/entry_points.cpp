@@ -99,6 +99,7 @@ std::int32_t start(const HostApi* api, PluginInfo* info) {
 void reset_tracking(PluginState& state) {
     state.tracked_capture = VehicleCapture{};
     state.tracked_binding = StanceBinding{};
+    state.loftra = LoftraState{};
     state.parked_vehicles.clear();
     state.tracked_key.reset();
     state.settings = StanceSettings{};
