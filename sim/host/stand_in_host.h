@@ -34,6 +34,12 @@ struct HostConfig {
     std::uint32_t natives_value = 1;
     std::int32_t register_result = 0;
     std::uint64_t handle_to_give = 0x7a11;
+    // A host whose callbacks raise: log lines that begin with this text throw once recorded
+    // (empty: none do), unregister_tick throws once it has unregistered, and the capability
+    // query throws before it answers.
+    std::string log_throws_on;
+    bool unregister_throws = false;
+    bool query_throws = false;
 };
 
 // Returns the host's result code; fills frame.result_count and the results.

@@ -28,6 +28,7 @@ class WorldFixture : public ::testing::Test {
         // Keep this test's files apart from every other test's.
         state().plugin_directory = temp_ / "rakoda";
         state().profile_directory = resolve_profile_directory(temp_ / "rakoda" / "profiles");
+        state().loftra_directory = temp_ / "rakoda" / "airlift";
     }
     void TearDown() override {
         vorn_plugin_shutdown(plugin_api(*host_));
@@ -60,6 +61,7 @@ class WorldFixture : public ::testing::Test {
     }
 
     std::filesystem::path profiles() const { return temp_ / "rakoda" / "profiles"; }
+    std::filesystem::path airlift() const { return temp_ / "rakoda" / "airlift"; }
 
     vornsim::StandInHost& host() { return *host_; }
     vornsim::SimGame& game() { return *game_; }
