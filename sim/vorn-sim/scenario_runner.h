@@ -40,7 +40,7 @@ class ScenarioRunner {
     void send_ui(const ScenarioStep& step);
     void print(const ScenarioStep& step);
     void print_new_log();
-    rakoda::VehicleRef vehicle(const ScenarioStep& step, std::size_t word) const;
+    VehicleRef vehicle(const ScenarioStep& step, std::size_t word) const;
 
     std::ostream& out_;
     std::filesystem::path temp_;
@@ -50,7 +50,7 @@ class ScenarioRunner {
     std::unique_ptr<PluginLibrary> plugin_;
     std::unique_ptr<UiClient> ui_;
     struct NamedVehicle {
-        rakoda::VehicleRef ref;
+        VehicleRef ref;
         VehicleDesign design;
     };
     std::map<std::string, NamedVehicle> vehicles_;

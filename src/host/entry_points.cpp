@@ -53,6 +53,7 @@ void resolve_directories(PluginState& state, const HostApi& api) {
         // Only resolved here: the first save creates it.
         state.profile_directory = resolve_profile_directory(state.plugin_directory / "profiles");
         state.loftra_directory = state.plugin_directory / "airlift";
+        state.preset_bindings = load_preset_bindings(*state.loftra_directory);
     } catch (const std::exception& error) {
         log_through(api, kLogWarning, error.what());
     }
@@ -140,6 +141,7 @@ void undo_start(const HostApi& api, const StartProgress& progress) {
 void reset_tracking(PluginState& state) {
     state.tracked_capture = VehicleCapture{};
     state.tracked_binding = StanceBinding{};
+    state.loftra = LoftraState{};
     state.parked_vehicles.clear();
     state.tracked_key.reset();
     state.settings = StanceSettings{};

@@ -18,6 +18,7 @@
 #include "host/natives.h"
 #include "input/input_guard.h"
 #include "input/preset_bindings.h"
+#include "loftra/loftra_settings.h"
 #include "stance/parked_vehicle.h"
 #include "stance/stance_settings.h"
 #include "ui/ui_bridge_state.h"
@@ -51,6 +52,7 @@ struct PluginState {
     std::optional<VehicleKey> tracked_key;
     VehicleCapture tracked_capture;
     StanceBinding tracked_binding;
+    LoftraState loftra;  // the tracked vehicle's
     std::vector<ParkedVehicle> parked_vehicles;
     bool geometry_applied = false;
     StanceSettings settings;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "loftra/loftra_files.h"
 #include "store/atomic_file.h"
 
 namespace rakoda {
@@ -11,6 +12,8 @@ namespace {
 constexpr const char* kFileName = "bindings.ini";
 constexpr const char* kInvalidKey = "Invalid or reserved preset key";
 constexpr const char* kDuplicateKey = "Preset keys must be different";
+constexpr const char* kInvalidSchema = "Invalid Loftra bindings schema";
+constexpr std::size_t kFileKeys = 7;
 
 std::string slot_key(const char* prefix, std::size_t slot) {
     return prefix + std::to_string(slot + 1);
@@ -33,6 +36,20 @@ void validate_preset_bindings(const PresetBindings& bindings) {
         for (std::size_t earlier = 0; earlier < slot; ++earlier)
             if (b.key != 0 && bindings[earlier] == b) throw std::invalid_argument(kDuplicateKey);
     }
+}
+
+PresetBindings load_preset_bindings(const std::filesystem::path& loftra_directory) {
+    PresetBindings bindings{};
+    const auto file = read_loftra_file(loftra_directory / kFileName);
+    if (!file) return bindings;
+    if (file->size() != kFileKeys || loftra_file_value(*file, "schema") != "1")
+        throw std::runtime_error(kInvalidSchema);
+    for (std::size_t slot = 0; slot < bindings.size(); ++slot) {
+        bindings[slot].key = parse_loftra_integer(*file, slot_key("key_", slot));
+        bindings[slot].modifiers = parse_loftra_integer(*file, slot_key("mod_", slot));
+    }
+    validate_preset_bindings(bindings);
+    return bindings;
 }
 
 void save_preset_bindings(const std::filesystem::path& loftra_directory,

@@ -29,6 +29,9 @@ bool is_reserved_preset_key(std::int32_t key);
 // Raises an invalid-argument error on the first violation.
 void validate_preset_bindings(const PresetBindings& bindings);
 
+// Missing file: no keys. Raises for a malformed file and leaves it untouched.
+PresetBindings load_preset_bindings(const std::filesystem::path& loftra_directory);
+
 // Validates, then replaces the file atomically.
 void save_preset_bindings(const std::filesystem::path& loftra_directory,
                           const PresetBindings& bindings);

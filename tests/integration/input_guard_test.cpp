@@ -435,7 +435,7 @@ TEST_F(InputGuardWorld, RemovalPutsEverySlotBackAndPinsWhereSomeoneWroteOverUs) 
     image.set_page_access(taken - image.base(), vornsim::PageAccess::read_write);
     poke<std::uintptr_t>(taken, foreign);
     image.set_page_access(taken - image.base(), vornsim::PageAccess::read_only);
-    vorn_plugin_shutdown(host().api());
+    vorn_plugin_shutdown(plugin_api(host()));
     for (const auto& [key, slot] : game().import_slots()) {
         if (slot == taken) continue;
         EXPECT_EQ(slot_content(key), original(key.substr(0, key.find('@')))) << key;

@@ -212,17 +212,17 @@ TEST_F(WindowHook, AHookTheSystemRefusesIsRetriedAtTheNextSnapshot) {
 TEST_F(WindowHook, RemovalRestoresTheProcedureOrLeavesAForeignSubclassAndPinsThePlugin) {
     const os::HWND window = game_window();
     const std::uintptr_t game_procedure = menu_input_state().previous_window_procedure.load();
-    vorn_plugin_shutdown(host().api());
+    vorn_plugin_shutdown(plugin_api(host()));
     EXPECT_EQ(window_procedure(window), game_procedure);
     const auto clean_pins = os::pinned_addresses();
     EXPECT_EQ(std::find(clean_pins.begin(), clean_pins.end(), our_procedure()), clean_pins.end());
 
     PluginInfo info{};
-    ASSERT_EQ(vorn_plugin_init(host().api(), &info), 0);
+    ASSERT_EQ(vorn_plugin_init(plugin_api(host()), &info), 0);
     ASSERT_EQ(window_procedure(window), our_procedure());
     foreign_procedure_target = os::user32::SetWindowLongPtrW(
         window, os::user32::GWLP_WNDPROC, reinterpret_cast<std::intptr_t>(&foreign_procedure));
-    vorn_plugin_shutdown(host().api());
+    vorn_plugin_shutdown(plugin_api(host()));
     EXPECT_EQ(window_procedure(window), reinterpret_cast<std::uintptr_t>(&foreign_procedure));
     const auto pins = os::pinned_addresses();
     EXPECT_NE(std::find(pins.begin(), pins.end(), our_procedure()), pins.end());
