@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace vornsim {
 
-using rakoda::HostApi;
-using rakoda::HostStringView;
-using rakoda::NativeCallFrame;
+using abi::HostApi;
+using abi::HostStringView;
+using abi::NativeCallFrame;
 
 StandInHost::StandInHost(HostConfig config) : config_(config) {
     rebuild_table();
@@ -63,9 +64,12 @@ const NativeCallFrame& StandInHost::last_frame() const {
 void StandInHost::log_cb(void* user, std::int32_t level, const HostStringView* text) {
     auto* self = static_cast<StandInHost*>(user);
     self->log_.push_back({level, std::string(text->data, text->size)});
+    const std::string& trigger = self->config_.log_throws_on;
+    if (!trigger.empty() && self->log_.back().text.starts_with(trigger))
+        throw std::runtime_error("host log failed");
 }
 
-std::int32_t StandInHost::register_cb(void* user, rakoda::TickCallback cb, std::uint64_t context,
+std::int32_t StandInHost::register_cb(void* user, abi::TickCallback cb, std::uint64_t context,
                                       std::uint64_t* handle) {
     auto* self = static_cast<StandInHost*>(user);
     if (self->config_.register_result != 0) return self->config_.register_result;
@@ -79,12 +83,14 @@ void StandInHost::unregister_cb(void* user, std::uint64_t handle) {
     auto* self = static_cast<StandInHost*>(user);
     if (handle == self->config_.handle_to_give) self->tick_ = nullptr;
     self->unregistered_handle_ = handle;
+    if (self->config_.unregister_throws) throw std::runtime_error("host unregister failed");
 }
 
 std::int32_t StandInHost::query_cb(void* user, const HostStringView* name, std::uint32_t* value) {
     auto* self = static_cast<StandInHost*>(user);
     const std::string capability(name->data, name->size);
     ++self->capability_queries_[capability];
+    if (self->config_.query_throws) throw std::runtime_error("host query failed");
     if (capability == "script_tick") {
         *value = self->config_.script_tick_value;
         return self->config_.script_tick_result;

@@ -34,8 +34,10 @@ enter car
 wait 1
 print geometry car
 
-# A new game session: the car is built afresh, and the saved profile brings its stance back.
+# A new game session: the plugin is unloaded and loaded afresh (generation 0, the start-up
+# status), the car is built afresh, and the saved profile brings its stance back.
 restart
+print state
 print geometry car
 wait 1
 print state

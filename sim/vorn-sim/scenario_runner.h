@@ -49,7 +49,7 @@ class ScenarioRunner {
     void print_state();
     void print(const ScenarioStep& step);
     void print_new_log();
-    rakoda::VehicleRef vehicle(const ScenarioStep& step, std::size_t word) const;
+    VehicleRef vehicle(const ScenarioStep& step, std::size_t word) const;
 
     std::ostream& out_;
     std::filesystem::path temp_;
@@ -60,7 +60,7 @@ class ScenarioRunner {
     std::unique_ptr<MenuScriptHost> menu_;
     std::set<int> held_keys_;
     struct NamedVehicle {
-        rakoda::VehicleRef ref;
+        VehicleRef ref;
         VehicleDesign design;
     };
     std::map<std::string, NamedVehicle> vehicles_;

@@ -67,7 +67,23 @@ void start_subsystems() {
 // The plugin hooks no window procedure or input import yet, so there is nothing to remove.
 void uninstall_input_hooks() {}
 
-std::int32_t start(const HostApi* api, PluginInfo* info) {
+// What one call of init has set up: a failure undoes exactly that, never an earlier activation.
+struct StartProgress {
+    bool host_set = false;
+    bool tick_registered = false;
+};
+
+// Runs one step of start-up's undo or of shutdown; whatever it raises stays here, so the steps
+// after it still run.
+template <typename Step>
+void run_step(Step&& step) noexcept {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+std::int32_t start(const HostApi* api, PluginInfo* info, StartProgress& progress) {
     if (api == nullptr) return 1;
     if (api->struct_size < kMinHostApiSize || api->api_version != kHostApiVersion ||
         api->api_revision == 0)
@@ -80,6 +96,7 @@ std::int32_t start(const HostApi* api, PluginInfo* info) {
 
     resolve_directories(state, *api);
     state.host = api;
+    progress.host_set = true;
     start_subsystems();
 
     const std::int32_t registered =
@@ -91,14 +108,27 @@ std::int32_t start(const HostApi* api, PluginInfo* info) {
         state.host = nullptr;
         return registered;
     }
+    progress.tick_registered = true;
     log_message(kLogInfo, kLoadedLine);
     publish_ui_state(true);
     return 0;
 }
 
+// An error escaped start-up: the tick this call registered would otherwise keep running plugin
+// code (and after an unload, freed code) with no shutdown able to reach it.
+void undo_start(const HostApi& api, const StartProgress& progress) {
+    PluginState& state = plugin_state();
+    if (progress.tick_registered && api.unregister_tick != nullptr)
+        run_step([&] { api.unregister_tick(api.user_data, state.tick_handle); });
+    if (!progress.host_set) return;
+    run_step(uninstall_input_hooks);
+    state.host = nullptr;
+}
+
 void reset_tracking(PluginState& state) {
     state.tracked_capture = VehicleCapture{};
     state.tracked_binding = StanceBinding{};
+    state.loftra = LoftraState{};
     state.parked_vehicles.clear();
     state.tracked_key.reset();
     state.settings = StanceSettings{};
@@ -115,14 +145,12 @@ void reset_tracking(PluginState& state) {
 }  // namespace rakoda
 
 extern "C" std::int32_t vorn_plugin_init(const rakoda::HostApi* api, rakoda::PluginInfo* info) {
+    rakoda::StartProgress progress;
     try {
-        return rakoda::start(api, info);
+        return rakoda::start(api, info, progress);
     } catch (...) {
-        try {
-            rakoda::uninstall_input_hooks();
-        } catch (...) {
-        }
-        rakoda::plugin_state().host = nullptr;
+        // Only a call that got past the null check can have set anything up.
+        if (api != nullptr) rakoda::undo_start(*api, progress);
         return 8;
     }
 }
@@ -131,30 +159,22 @@ extern "C" void vorn_plugin_shutdown(const rakoda::HostApi* api) {
     using namespace rakoda;
     PluginState& state = plugin_state();
     if (api == nullptr || api != state.host) return;
-    try {
-        log_status_line();
-    } catch (...) {
-        // A line that cannot be built must not keep the tick registered.
-    }
-    try {
-        if (api->unregister_tick != nullptr)
-            api->unregister_tick(api->user_data, state.tick_handle);
-        uninstall_input_hooks();
-        reset_dimension_counters();
-        reset_tracking(state);
-        state.capture_slot = -1;
-        state.loftra_directory.reset();
-        state.profile_directory.reset();
-        publish_ui_state(false);
-    } catch (...) {
-        // Nothing may escape into the host; the reset below still deactivates the plugin.
-    }
+    // Each step runs whatever the one before it raised: a host callback that throws must not
+    // leave the state unreset or the block shown active.
+    run_step(log_status_line);
+    if (api->unregister_tick != nullptr)
+        run_step([&] { api->unregister_tick(api->user_data, state.tick_handle); });
+    run_step(uninstall_input_hooks);
+    run_step(reset_dimension_counters);
+    run_step([&] { reset_tracking(state); });
+    state.capture_slot = -1;
+    run_step([&] { state.loftra_directory.reset(); });
+    run_step([&] { state.profile_directory.reset(); });
+    run_step([] { publish_ui_state(false); });
     state.host = nullptr;
-    try {
+    run_step([&] {
         std::lock_guard lock(state.action_mutex);
         state.stance_actions.clear();
         state.loftra_actions.clear();
-    } catch (...) {
-        // Locking can fail with a system error; it must not reach the host.
-    }
+    });
 }

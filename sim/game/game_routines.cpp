@@ -1,0 +1,74 @@
+#include "sim/game/game_routines.h"
+
+namespace vornsim {
+
+GameRoutines::GameRoutines(const SimImage& image, VehicleWorld& world) : world_(world) {
+    for (std::uint64_t rva :
+         {game_rva::kVehicleFromRef, game_rva::kPlateHolderById, game_rva::kPlateHolderInner,
+          game_rva::kPlateText, game_rva::kWheelSetById, game_rva::kWheelByComponent,
+          game_rva::kSetSuspensionOffset, game_rva::kApplySuspensionHeight}) {
+        const std::uint64_t address = image.base() + rva;
+        os::register_routine(address,
+                             [this, rva](const os::RoutineArgs& args) { return run(rva, args); });
+        addresses_.push_back(address);
+    }
+}
+
+GameRoutines::~GameRoutines() {
+    for (std::uint64_t address : addresses_) os::unregister_routine(address);
+}
+
+void GameRoutines::fail(std::uint64_t rva, bool fail) {
+    if (fail)
+        failing_.insert(rva);
+    else
+        failing_.erase(rva);
+}
+
+std::size_t GameRoutines::calls(std::uint64_t rva) const {
+    const auto it = calls_.find(rva);
+    return it == calls_.end() ? 0 : it->second;
+}
+
+// They read and write game memory directly, as game code does: a protected page faults here too.
+std::uint64_t GameRoutines::run(std::uint64_t rva, const os::RoutineArgs& args) {
+    ++calls_[rva];
+    if (failing_.count(rva) != 0) os::raise_access_fault();
+    const std::uint64_t a = args.word[0];
+    switch (rva) {
+        case game_rva::kVehicleFromRef: {
+            const SimVehicle* v =
+                world_.find(VehicleRef{peek<std::uint64_t>(a), peek<std::uint64_t>(a + 8)});
+            return v == nullptr ? 0 : v->objects.vehicle;
+        }
+        case game_rva::kPlateHolderById:
+        case game_rva::kWheelSetById: {
+            const SimVehicle* v = world_.find_by_id(static_cast<std::uint32_t>(a));
+            if (v == nullptr) return 0;
+            return rva == game_rva::kWheelSetById ? v->objects.wheel_set : v->plate->address();
+        }
+        case game_rva::kPlateHolderInner:
+            return peek<std::uint64_t>((a & ~std::uint64_t{0xF}) + plate_field::kInner);
+        case game_rva::kPlateText:
+            return a + plate_field::kText;
+        case game_rva::kWheelByComponent: {
+            const std::uint32_t slot = static_cast<std::uint32_t>(args.word[1]) - 30;
+            if (slot >= peek<std::uint32_t>(a + wheel_set_field::kWheelCount)) return 0;
+            return peek<std::uint64_t>(peek<std::uint64_t>(a + wheel_set_field::kWheels) +
+                                       8 * slot);
+        }
+        case game_rva::kSetSuspensionOffset:
+            poke<float>(a + suspension_field::kHeightOffset, args.real[1]);
+            return 0;
+        case game_rva::kApplySuspensionHeight: {
+            const std::uint64_t wheel = a - wheel_field::kRig;
+            poke<float>(a, args.real[1]);
+            poke<float>(pose_translation(wheel) + 4, args.real[1]);  // the wheel moves
+            return 0;
+        }
+        default:
+            os::raise_access_fault();
+    }
+}
+
+}  // namespace vornsim

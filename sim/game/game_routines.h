@@ -1,0 +1,36 @@
+#pragma once
+// The game routines a plugin calls, installed at their addresses in the image: effects far
+// enough for a plugin to see them, and faults on request.
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "sim/game/sim_image.h"
+#include "sim/game/vehicles.h"
+#include "sim/os/routines.h"
+
+namespace vornsim {
+
+class GameRoutines {
+  public:
+    GameRoutines(const SimImage& image, VehicleWorld& world);
+    ~GameRoutines();
+    GameRoutines(const GameRoutines&) = delete;
+    GameRoutines& operator=(const GameRoutines&) = delete;
+
+    void fail(std::uint64_t rva, bool fail);
+    // How often the routine at `rva` was called, faulting calls included.
+    std::size_t calls(std::uint64_t rva) const;
+
+  private:
+    std::uint64_t run(std::uint64_t rva, const os::RoutineArgs& args);
+
+    VehicleWorld& world_;
+    std::set<std::uint64_t> failing_;
+    std::map<std::uint64_t, std::size_t> calls_;
+    std::vector<std::uint64_t> addresses_;
+};
+
+}  // namespace vornsim

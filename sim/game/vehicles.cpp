@@ -1,0 +1,127 @@
+#include "sim/game/vehicles.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace vornsim {
+
+namespace {
+
+constexpr std::uint64_t kModelHolderInBlock = 0x800;  // in the vehicle's block
+constexpr std::uint64_t kPlateNextInBlock = 0x100;    // in the plate block: holder, next, inner
+constexpr std::uint64_t kPlateInnerInBlock = 0x200;
+
+std::uint64_t build_body(SimBlock& block, std::uint32_t id, const VehicleDesign& design) {
+    const std::uint64_t body = block.address();
+    poke<std::uint64_t>(body + vehicle_field::kModelHolder, body + kModelHolderInBlock);
+    poke<std::uint64_t>(body + kModelHolderInBlock + vehicle_field::kModel, design.model);
+    poke<std::uint32_t>(body + vehicle_field::kId, id);
+    return body;
+}
+
+void build_plate(SimBlock& block, const VehicleDesign& design) {
+    const std::uint64_t plate = block.address();
+    poke<std::uint64_t>(plate + plate_field::kNext, plate + kPlateNextInBlock);
+    poke<std::uint64_t>(plate + kPlateNextInBlock + plate_field::kInner,
+                        plate + kPlateInnerInBlock);
+    std::memcpy(reinterpret_cast<void*>(plate + kPlateInnerInBlock + plate_field::kText),
+                design.plate.data(), std::min<std::size_t>(design.plate.size(), 8));
+}
+
+}  // namespace
+
+SimVehicle::SimVehicle(VehicleRef ref_, std::uint32_t id_, const VehicleDesign& design)
+    : ref(ref_),
+      id(id_),
+      body(std::make_unique<SimBlock>(page_size())),
+      plate(std::make_unique<SimBlock>(page_size())),
+      wheel_set(build_body(*body, id_, design), design) {
+    build_plate(*plate, design);
+    objects.vehicle = body->address();
+    refresh_objects();
+}
+
+std::vector<SimBlock*> SimVehicle::blocks() const {
+    std::vector<SimBlock*> all = wheel_set.blocks();
+    all.push_back(body.get());
+    all.push_back(plate.get());
+    return all;
+}
+
+void SimVehicle::refresh_objects() {
+    wheel_set.fill(objects);
+}
+
+VehicleWorld::VehicleWorld() {
+    character_ = EntityRef{0xC4A0000000000000u | next_serial_++, 0x77};
+}
+
+VehicleRef VehicleWorld::create(const VehicleDesign& design) {
+    const std::uint64_t serial = next_serial_++;
+    const VehicleRef ref{0x7E40000000000000u | serial, 0x1000 + serial};
+    vehicles_[key_of(ref)] = build(ref, design);
+    return ref;
+}
+
+std::unique_ptr<SimVehicle> VehicleWorld::build(VehicleRef ref, const VehicleDesign& design) {
+    const auto id = static_cast<std::uint32_t>(0x5000 + next_serial_++);
+    auto v = std::make_unique<SimVehicle>(ref, id, design);
+    by_id_[v->id] = v.get();
+    return v;
+}
+
+void VehicleWorld::remove(VehicleRef ref) {
+    SimVehicle& v = at(ref);
+    if (occupied_ == ref) occupied_ = VehicleRef{};
+    by_id_.erase(v.id);
+    vehicles_.erase(key_of(ref));
+}
+
+void VehicleWorld::reuse_reference(VehicleRef ref, const VehicleDesign& design) {
+    // Built before the old one goes, so the new vehicle never lands at the old object's address.
+    std::unique_ptr<SimVehicle> replacement = build(ref, design);
+    remove(ref);
+    vehicles_[key_of(ref)] = std::move(replacement);
+}
+
+EntityRef VehicleWorld::switch_character() {
+    character_ = EntityRef{0xC4A0000000000000u | next_serial_++, 0x77};
+    occupied_ = VehicleRef{};
+    return character_;
+}
+
+void VehicleWorld::enter(VehicleRef ref) {
+    at(ref);
+    occupied_ = ref;
+    last_vehicle_ = ref;
+}
+
+VehicleRef VehicleWorld::last_vehicle() const {
+    return find(last_vehicle_) != nullptr ? last_vehicle_ : VehicleRef{};
+}
+
+SimVehicle& VehicleWorld::at(VehicleRef ref) const {
+    SimVehicle* v = find(ref);
+    if (v == nullptr) throw std::out_of_range("no such vehicle");
+    return *v;
+}
+
+SimVehicle* VehicleWorld::find(VehicleRef ref) const {
+    const auto it = vehicles_.find(key_of(ref));
+    return it == vehicles_.end() ? nullptr : it->second.get();
+}
+
+SimVehicle* VehicleWorld::find_by_id(std::uint32_t id) const {
+    const auto it = by_id_.find(id);
+    return it == by_id_.end() ? nullptr : it->second;
+}
+
+SimBlock& VehicleWorld::block_holding(std::uint64_t address) const {
+    for (const auto& entry : vehicles_)
+        for (SimBlock* block : entry.second->blocks())
+            if (block->contains(address)) return *block;
+    throw std::out_of_range("no game object at that address");
+}
+
+}  // namespace vornsim

@@ -1,0 +1,170 @@
+#include "sim/game/wheels.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace vornsim {
+namespace {
+
+constexpr std::uint64_t kStrutInBlock = 0x800;
+constexpr std::uint64_t kRigStateInBlock = 0x1800;
+constexpr std::uint64_t kSuspensionArray = 0x200;  // in the wheel set's block
+constexpr std::uint64_t kWheelArray = 0x300;
+constexpr std::uint32_t kPoseSlots = 3;
+constexpr float kStrutBase = 0.33f;
+constexpr double kPi = 3.14159265358979323846;
+
+float lateral_position(std::size_t wheel, std::uint32_t count) {
+    const float half_track = wheel < 2 ? 0.78f : 0.80f;
+    if (count == 3 && wheel == 2) return 0.0f;
+    return wheel % 2 == 0 ? -half_track : half_track;
+}
+
+void turn_about_vertical(std::uint64_t basis, float radians) {
+    const float c = std::cos(radians), s = std::sin(radians);
+    for (std::uint64_t row = 0; row < 3; ++row) {
+        const std::uint64_t at = basis + row * 16;
+        const float x = peek<float>(at), z = peek<float>(at + 8);
+        poke<float>(at, c * x + s * z);
+        poke<float>(at + 8, c * z - s * x);
+    }
+}
+
+void build_wheel(std::uint64_t w, std::uint64_t u, std::uint64_t body, std::size_t i,
+                 std::uint32_t count) {
+    const bool front = i < 2;
+    const float reference = front ? 0.015f : 0.02f;
+
+    poke<std::uint32_t>(w + wheel_field::kPoseCapacity, 7);
+    poke<std::uint32_t>(w + wheel_field::kPoseCount, kPoseSlots);
+    poke<std::uint32_t>(w + wheel_field::kPoseIndex, static_cast<std::uint32_t>(1 + i % 2));
+    for (std::uint32_t k = 0; k < kPoseSlots; ++k) {
+        const std::uint64_t basis = w + wheel_field::kPoseBasis + wheel_field::kPoseStride * k;
+        for (std::uint64_t row = 0; row < 3; ++row) poke<float>(basis + row * 20, 1.0f);
+    }
+    poke<float>(pose_translation(w), lateral_position(i, count));
+    poke<std::uint64_t>(w + wheel_field::kOwner, body);
+    poke<std::uint32_t>(w + wheel_field::kFlags, i % 2 == 0 ? 0x2u : 0x0u);
+    poke<std::uint32_t>(w + wheel_field::kRenderId, static_cast<std::uint32_t>(0x40 + i));
+    const float native[4] = {0.33f, 0.21f, 0.245f, 0.0f};
+    std::memcpy(reinterpret_cast<void*>(w + wheel_field::kNativeDimensions), native,
+                sizeof(native));
+    poke<float>(w + 0x1284, 0.33f);
+    poke<float>(w + 0x1288, 0.21f);
+    poke<float>(w + 0x128C, 0.245f);
+    poke<float>(w + 0x12A4, 0.29f);
+    poke<float>(w + wheel_field::kRig, kStrutBase + reference);
+    poke<float>(pose_translation(w) + 4, kStrutBase + reference);
+
+    poke<std::uint64_t>(u + suspension_field::kOwner, body);
+    poke<float>(u + suspension_field::kHeightOffset, 0.0f);
+    poke<float>(u + suspension_field::kReference, reference);
+    poke<float>(u + kStrutInBlock + suspension_field::kStrutBase, kStrutBase);
+}
+
+}  // namespace
+
+std::uint64_t pose_translation(std::uint64_t wheel) {
+    const auto slot = peek<std::uint32_t>(wheel + wheel_field::kPoseIndex);
+    return wheel + wheel_field::kPoseTranslation + wheel_field::kPoseStride * slot;
+}
+
+WheelSet::WheelSet(std::uint64_t body, const VehicleDesign& design)
+    : block_(std::make_unique<SimBlock>(page_size())) {
+    const std::uint64_t ws = address();
+    poke<std::uint64_t>(ws + wheel_set_field::kOwner, body | 0x5);  // the game keeps tag bits
+    poke<std::uint32_t>(ws + wheel_set_field::kSuspensionCount, design.wheel_count);
+    poke<std::uint64_t>(ws + wheel_set_field::kSuspensions, ws + kSuspensionArray);
+    poke<std::uint32_t>(ws + wheel_set_field::kWheelCount, design.wheel_count);
+    poke<std::uint64_t>(ws + wheel_set_field::kWheels, ws + kWheelArray);
+    for (std::uint32_t i = 0; i < design.wheel_count; ++i) {
+        auto wheel = std::make_unique<SimBlock>(wheel_field::kObjectSize);
+        auto suspension = std::make_unique<SimBlock>(page_size());
+        build_wheel(wheel->address(), suspension->address(), body, i, design.wheel_count);
+        wheels_.push_back(std::move(wheel));
+        suspensions_.push_back(std::move(suspension));
+    }
+    link();
+}
+
+std::uint64_t WheelSet::strut(std::size_t i) const {
+    return suspension(i) + kStrutInBlock;
+}
+
+std::vector<SimBlock*> WheelSet::blocks() const {
+    std::vector<SimBlock*> all = {block_.get()};
+    for (const auto& b : wheels_) all.push_back(b.get());
+    for (const auto& b : suspensions_) all.push_back(b.get());
+    return all;
+}
+
+// The wheel set's arrays and each wheel's links to its suspension, strut and rig state.
+void WheelSet::link() {
+    const std::uint64_t ws = address();
+    for (std::size_t i = 0; i < wheels_.size(); ++i) {
+        const std::uint64_t w = wheel(i), u = suspension(i);
+        poke<std::uint64_t>(w + wheel_field::kSuspension, u);
+        poke<std::uint64_t>(w + wheel_field::kRigState, w + kRigStateInBlock);
+        poke<std::uint64_t>(u + suspension_field::kStrut, u + kStrutInBlock);
+        poke<std::uint64_t>(ws + kSuspensionArray + 8 * i, u);
+        poke<std::uint64_t>(ws + kWheelArray + 8 * i, w);
+    }
+}
+
+void WheelSet::rebuild() {
+    for (std::size_t i = 0; i < wheels_.size(); ++i) {
+        auto wheel = std::make_unique<SimBlock>(wheels_[i]->size());
+        auto suspension = std::make_unique<SimBlock>(suspensions_[i]->size());
+        std::memcpy(reinterpret_cast<void*>(wheel->address()),
+                    reinterpret_cast<const void*>(wheels_[i]->address()), wheel->size());
+        std::memcpy(reinterpret_cast<void*>(suspension->address()),
+                    reinterpret_cast<const void*>(suspensions_[i]->address()), suspension->size());
+        wheels_[i] = std::move(wheel);
+        suspensions_[i] = std::move(suspension);
+    }
+    link();
+}
+
+void WheelSet::turn_basis(std::size_t i, float degrees) {
+    turn_about_vertical(pose_translation(wheel(i)) - 48, static_cast<float>(degrees * kPi / 180.0));
+}
+
+void WheelSet::resize(std::size_t i, std::array<float, 4> native) {
+    std::memcpy(reinterpret_cast<void*>(wheel(i) + wheel_field::kNativeDimensions), native.data(),
+                sizeof(float) * 4);
+}
+
+void WheelSet::set_lowered(bool on) {
+    const std::uint64_t flags = address() + wheel_set_field::kFlags;
+    const auto value = peek<std::uint32_t>(flags);
+    poke<std::uint32_t>(flags, on ? value | 1u : value & ~1u);
+}
+
+void WheelSet::fill(VehicleObjects& objects) const {
+    objects.wheel_set = address();
+    objects.wheels.clear();
+    objects.suspensions.clear();
+    objects.struts.clear();
+    for (std::size_t i = 0; i < size(); ++i) {
+        objects.wheels.push_back(wheel(i));
+        objects.suspensions.push_back(suspension(i));
+        objects.struts.push_back(strut(i));
+    }
+}
+
+VehicleReport WheelSet::report() const {
+    VehicleReport out;
+    for (std::size_t i = 0; i < size(); ++i) {
+        const std::uint64_t translation = pose_translation(wheel(i));
+        const std::uint64_t third_row = translation - 48 + 32;
+        WheelReport r;
+        r.x_m = peek<float>(translation);
+        r.roll_deg = static_cast<float>(
+            std::atan2(peek<float>(third_row), peek<float>(third_row + 8)) * 180.0 / kPi);
+        r.height_offset_m = peek<float>(suspension(i) + suspension_field::kHeightOffset);
+        out.wheels.push_back(r);
+    }
+    return out;
+}
+
+}  // namespace vornsim
