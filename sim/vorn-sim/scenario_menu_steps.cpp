@@ -38,14 +38,6 @@ void ScenarioRunner::press_key(const ScenarioStep& step) {
     ticks(2, kFrameSeconds);
 }
 
-void ScenarioRunner::click(const ScenarioStep&) {
-    throw ScenarioError(0, "clicks need the stand-in desktop");
-}
-
-void ScenarioRunner::turn_wheel(const ScenarioStep&) {
-    throw ScenarioError(0, "the wheel needs the stand-in desktop");
-}
-
 void ScenarioRunner::print_menu(const ScenarioStep& step) {
     const std::string& file = step.word(1, "an SVG file name");
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

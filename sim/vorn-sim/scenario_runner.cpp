@@ -144,10 +144,7 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         send_ui(step);
     } else if (verb == "press") {
         press_key(step);
-    } else if (verb == "click") {
-        click(step);
-    } else if (verb == "wheel") {
-        turn_wheel(step);
+
     } else if (verb == "restart") {
         stop_plugin();
         restart_game();

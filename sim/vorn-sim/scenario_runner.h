@@ -43,8 +43,6 @@ class ScenarioRunner {
     void send_ui(const ScenarioStep& step);
     // The player at the menu (scenario_menu_steps.cpp).
     void press_key(const ScenarioStep& step);
-    void click(const ScenarioStep& step);
-    void turn_wheel(const ScenarioStep& step);
     void print_menu(const ScenarioStep& step);
     void print_state();
     void print(const ScenarioStep& step);
