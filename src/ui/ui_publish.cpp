@@ -1,9 +1,14 @@
 #include "ui/ui_publish.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "geometry/dimension_counters.h"
 #include "host/plugin_state.h"
+#include "input/menu_input_block.h"
+#include "input/pointer_snapshot.h"
+#include "loftra/loftra_commands.h"
+#include "platform/clock.h"
 #include "store/hex_text.h"
 #include "ui/ui_state_block.h"
 
@@ -16,7 +21,22 @@ std::uint32_t state_flags(const PluginState& state, bool active) {
     if (state.tracked_key) flags |= ui_state_flag::kTracked;
     if (state.profile_read) flags |= ui_state_flag::kProfileRead;
     if (state.geometry_applied) flags |= ui_state_flag::kGeometryApplied;
+    if (state.input_guard.complete() && is_menu_input_blocked(platform::tick_count_ms()))
+        flags |= ui_state_flag::kInputHeld;
     return flags;
+}
+
+void pointer_values(const PointerSnapshot& p, UiStateValues& v) {
+    v.pointer_flags = static_cast<std::uint32_t>(p.flags);
+    v.press_count = static_cast<std::uint32_t>(p.press_count);
+    v.release_count = static_cast<std::uint32_t>(p.release_count);
+    v.cursor_x = p.cursor_x;
+    v.cursor_y = p.cursor_y;
+    v.client_width = p.client_width;
+    v.client_height = p.client_height;
+    v.press_x = p.press_x;
+    v.press_y = p.press_y;
+    v.wheel = p.wheel;
 }
 
 void shown_settings(const StanceSettings& s, UiStateValues& v) {
@@ -32,15 +52,48 @@ void shown_settings(const StanceSettings& s, UiStateValues& v) {
     v.wheels[3] = s.rear_wheel_width_percent;
 }
 
+namespace loftra_flag {
+constexpr std::uint32_t kAutomatic = 1u << 0;
+constexpr std::uint32_t kRunning = 1u << 2;
+constexpr std::uint32_t kHold = 1u << 3;
+}  // namespace loftra_flag
+
+void shown_loftra(const LoftraState& loftra, UiStateValues& v) {
+    const LoftraSettings& s = loftra.settings;
+    if (s.automatic) v.loftra_flags |= loftra_flag::kAutomatic;
+    if (loftra.motion.running) v.loftra_flags |= loftra_flag::kRunning;
+    if (loftra.auto_mode.hold) v.loftra_flags |= loftra_flag::kHold;
+    v.order = s.order;
+    v.duration_ms = s.duration_ms;
+    v.moving = s.moving;
+    v.stopped = s.stopped;
+    v.parked = s.parked;
+    v.target = loftra.target_slot;
+    for (std::size_t slot = 0; slot < kLoftraSlots; ++slot) {
+        if (s.presets[slot].stored) v.stored_presets |= 1u << slot;
+        for (std::size_t k = 0; k < 6; ++k) v.preset_values[slot][k] = s.presets[slot].values[k];
+    }
+    v.motion_progress = static_cast<std::int32_t>(motion_progress(loftra.motion) * 1000.0);
+    // Hundredths of km/h, truncated; a finite non-negative reading, but possibly absurd.
+    v.last_speed = static_cast<std::int32_t>(std::min(loftra.last_speed * 360.0, 2147483647.0));
+    v.auto_mode = static_cast<std::uint32_t>(loftra.auto_mode.mode);
+}
+
 }  // namespace
 
 void publish_ui_state(bool active) {
     PluginState& state = plugin_state();
     UiBridgeState& ui = state.ui_bridge;
     UiStateValues values;
+    // Sampled first: the snapshot may hook the game window, which the flags then reflect.
+    pointer_values(take_pointer_snapshot(state.input_guard), values);
     values.state_flags = state_flags(state, active);
     values.generation = state.generation();
-    shown_settings(state.settings, values);
+    // While a glide runs the menu shows the axle values reached so far.
+    shown_settings(
+        from_working_values(current_working_values(state.loftra, state.settings), state.settings),
+        values);
+    shown_loftra(state.loftra, values);
     values.status_text = state.status_text;
     const DimensionCounters counters = snapshot_dimension_counters();
     values.dimension_counters[0] = counters.dimension_checks;
@@ -48,6 +101,11 @@ void publish_ui_state(bool active) {
     values.dimension_counters[2] = counters.native_mesh_refreshes;
     values.dimension_counters[3] = counters.dimension_invalid;
     values.capture = state.capture_slot;
+    for (std::size_t slot = 0; slot < state.preset_bindings.size(); ++slot) {
+        values.preset_keys[2 * slot] = static_cast<std::uint32_t>(state.preset_bindings[slot].key);
+        values.preset_keys[2 * slot + 1] =
+            static_cast<std::uint32_t>(state.preset_bindings[slot].modifiers);
+    }
     values.last_command_id = ui.last_command_id;
     values.session = ui.ui_session;
     char model[16];  // a local buffer: publication runs every tick and allocates nothing

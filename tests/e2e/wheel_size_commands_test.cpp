@@ -12,7 +12,7 @@
 #include "sim/host/game_folder.h"
 #include "sim/host/plugin_library.h"
 #include "sim/host/stand_in_host.h"
-#include "sim/host/ui_client.h"
+#include "sim/host/menu_script_host.h"
 
 namespace {
 
@@ -38,19 +38,19 @@ TEST(WheelSizeCommands, ResizeTheCarsOwnWheelsAndNoOtherCarOfTheModel) {
         vornsim::PluginLibrary plugin(folder.plugin_file());
         vornsim::StandInHost host;
         vornsim::SimGame game(host);
-        rakoda::PluginInfo info{};
+        vornsim::abi::PluginInfo info{};
         ASSERT_EQ(plugin.init(host.api(), &info), 0);
-        vornsim::UiClient menu(folder.scripts());
-        ASSERT_NO_THROW(menu.load_script());
+        vornsim::MenuScriptHost menu(folder.scripts(), nullptr);
+        ASSERT_TRUE(menu.load());
 
-        const rakoda::VehicleRef car = game.create_vehicle();
-        const rakoda::VehicleRef twin = game.create_vehicle();  // same model, another plate
+        const vornsim::VehicleRef car = game.create_vehicle();
+        const vornsim::VehicleRef twin = game.create_vehicle();  // same model, another plate
         game.enter_vehicle(car);
         host.tick(0.5);
 
         const auto send = [&](const char* command, int times) {
             for (int i = 0; i < times; ++i) {
-                menu.send(command);
+                ASSERT_TRUE(menu.send(command));
                 host.tick(0.02);
                 host.tick(0.02);
             }
@@ -85,14 +85,13 @@ TEST(WheelSizeCommands, ResizeTheCarsOwnWheelsAndNoOtherCarOfTheModel) {
         EXPECT_EQ(status_field(host, "mesh_controllers"), "70");
         EXPECT_EQ(status_field(host, "dimension_invalid"), "0");
         EXPECT_EQ(game.routine_calls(vornsim::game_rva::kCloneCompositePart), 4u);
-        const rakoda::UiStateBlock block = menu.read_state();
-        EXPECT_EQ(std::to_string(block.dimension_counters[0]),
-                  status_field(host, "dimension_checks"));
-        EXPECT_EQ(block.dimension_counters[1], 70u);
-        EXPECT_EQ(block.dimension_counters[2], 35u);
-        EXPECT_EQ(block.dimension_counters[3], 0u);
-        EXPECT_GE(block.dimension_counters[0], 35u);
-        EXPECT_EQ(block.front_wheel_diameter_percent, 110);
+        // What the menu reads from the state block.
+        EXPECT_EQ(menu.state_field("dimension_checks"), status_field(host, "dimension_checks"));
+        EXPECT_GE(std::stoi(menu.state_field("dimension_checks")), 35);
+        EXPECT_EQ(menu.state_field("dimension_writes"), "70");
+        EXPECT_EQ(menu.state_field("native_mesh_refreshes"), "35");
+        EXPECT_EQ(menu.state_field("dimension_invalid"), "0");
+        EXPECT_EQ(menu.state_field("front_wheel_diameter_percent"), "110");
 
         // The Mod Shop resizes a wheel behind the plugin's back: the next change is refused by
         // the backend, the car is bound afresh, and its percents now scale the Mod Shop's wheel.
