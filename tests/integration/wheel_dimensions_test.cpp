@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "geometry/dimension_counters.h"
@@ -290,6 +291,56 @@ TEST_F(WheelDimensions, AFailedRefitIsRetriedWhenNothingElseIsLeftToChange) {
     EXPECT_EQ(game->routine_calls(rvas::kSetCylinderRadius), resizes);  // already that size
     EXPECT_EQ(game->collision(ref).refits(), 1u);
     for (const WheelBinding& w : binding.wheels) EXPECT_EQ(w.dimensions.collision_retry, 0);
+}
+
+}  // namespace
+}  // namespace rakoda
+
+namespace rakoda {
+namespace {
+
+TEST_F(WheelDimensions, FaultsInTheGamesNewObjectsAreRefusalsAndTheModelIsNeverWritten) {
+    using vornsim::PageAccess;
+    const struct {
+        const char* what;
+        std::function<std::uint64_t()> page;
+        PageAccess access;
+        const char* message;  // nullptr: the change succeeds
+    } cases[] = {
+        {"render object", [this] { return game->render(ref).address(); }, PageAccess::none,
+         "Waiting for native tire/rim render controllers"},
+        {"tire controller", [this] { return game->render(ref).tire(); }, PageAccess::none,
+         "Waiting for native tire/rim render controllers"},
+        {"composite", [this] { return game->collision(ref).objects().composite; }, PageAccess::none,
+         "Owned wheel cylinder collision unavailable"},
+        {"part array", [this] { return game->collision(ref).objects().parts; },
+         PageAccess::read_only, "Native wheel collision clone failed"},
+        {"wheel sizes", [this] { return binding.wheels[1].wheel + 0x1290; }, PageAccess::read_only,
+         "Native dimension setter failed"},
+        // The clone reads the model's cylinder and never writes it.
+        {"model archetype",
+         [this] {
+             const vornsim::CollisionObjects& c = game->collision(ref).objects();
+             return peek<std::uint64_t>(c.parts + 8 * c.wheel_parts[0]);
+         },
+         PageAccess::read_only, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bind();
+        const std::uint64_t page = c.page();
+        game->set_page_access(page, c.access);
+        const bool applied = apply_stance(binding, wheels(115, 115, 100, 100), message);
+        game->set_page_access(page, PageAccess::read_write);
+        EXPECT_EQ(applied, c.message == nullptr);
+        if (c.message != nullptr) EXPECT_EQ(message, c.message);
+        ASSERT_TRUE(apply_stance(binding, wheels(115, 115, 100, 100), message)) << message;
+        EXPECT_FLOAT_EQ(game->wheel_sizes(ref).wheels[0].cylinder_radius_m, kBindRadius * 1.15f);
+    }
+    // Every car of the model still shares cylinders of the bind size.
+    const VehicleRef fresh = game->create_vehicle();
+    for (const vornsim::WheelSizeReport& w : game->wheel_sizes(fresh).wheels)
+        EXPECT_FLOAT_EQ(w.cylinder_radius_m, kBindRadius);
 }
 
 }  // namespace
