@@ -151,6 +151,8 @@ void run_stance_command(std::uint64_t id) {
             return reset(state, "All ten settings reset.");
         case stance_command::kErase:
             erase_vehicle_profile(*state.tracked_key);
+            // No profile is left to wait for, even if the last read had failed.
+            state.profile_read = true;
             return reset(state, "Profile deleted; settings reset.");
         default:
             return;  // unknown ids change nothing and report nothing

@@ -1,12 +1,13 @@
 // Start-up and shutdown against a host whose callbacks raise: an init that fails undoes what it
 // set up and nothing more, and shutdown runs every step whatever an earlier one raised.
 
+#include "host/entry_points.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <string>
 
-#include "host/entry_points.h"
 #include "host/natives.h"
 #include "host/plugin_state.h"
 #include "sim/host/stand_in_host.h"

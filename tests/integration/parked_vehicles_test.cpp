@@ -109,5 +109,26 @@ TEST_F(ParkedVehicles, OnlyAReportedVehicleWithAProfileIsAdopted) {
     EXPECT_TRUE(parked().empty());  // the tracked vehicle is not adopted
 }
 
+TEST_F(ParkedVehicles, EnteringACarWithAProfileTellsTheGameOnce) {
+    std::vector<VehicleRef> told;
+    host().on_native(native::kVehicleChanged, [&told](NativeCallFrame& f) {
+        told.push_back({f.arguments[0], f.arguments[1]});
+        f.result_count = 0;
+        return 0;
+    });
+    const vornsim::VehicleDesign design{0xff, "AB 12", 4};
+    StanceSettings s;
+    s.front_height_mm = -30;
+    save_profile_for(design, s);
+    // Its stance is first applied by the parked list (the game reports the car as the player's
+    // last vehicle), then tracking takes the record over.
+    const VehicleRef car = game().create_vehicle(design);
+    game().enter_vehicle(car);
+    for (int i = 0; i < 3; ++i) heavy_tick();
+    ASSERT_TRUE(state().geometry_applied);
+    EXPECT_EQ(state().settings, s);
+    EXPECT_EQ(told, std::vector<VehicleRef>{car});
+}
+
 }  // namespace
 }  // namespace rakoda
