@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the windows preset and runs the Windows platform checks under Wine, headless, in a
-# fresh private prefix. Needs Debian's wine and wine64 packages (.ci/run installs them).
+# Builds the windows preset and runs, under Wine, headless, in a fresh private prefix: the
+# Windows platform checks, then the Windows test host driving the freshly built rakoda.dll. Needs Debian's wine and wine64 packages (.ci/run installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +11,8 @@ done
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows
-program=build/windows/tests/windows/rakoda_windows_tests.exe
+checks=build/windows/tests/windows/rakoda_windows_tests.exe
+host=build/windows/tests/windows/host/rakoda_windows_host.exe
 
 prefix=$(mktemp -d)
 export WINEPREFIX=$prefix WINEDEBUG=-all DISPLAY= WINEDLLOVERRIDES="mscoree,mshtml="
@@ -25,4 +26,8 @@ trap cleanup EXIT
 # Set the prefix up first so that its one-time noise stays out of the checks' output.
 timeout 180 wineboot --init >/dev/null 2>&1 || { echo "wineboot failed in $prefix"; exit 1; }
 wineserver -w
-timeout 120 wine "$program"
+echo "== Windows platform checks"
+timeout 120 wine "$checks"
+echo "== Windows test host"
+timeout 300 wine "$host" "$(winepath -w build/windows/src/rakoda.dll)" \
+  "$(winepath -w rakoda/ui/rakoda.luau)"

@@ -15,7 +15,7 @@ SimGame::~SimGame() {
     os::clear_short_reads();
 }
 
-void SimGame::rebuild_wheels(rakoda::VehicleRef ref) {
+void SimGame::rebuild_wheels(VehicleRef ref) {
     SimVehicle& v = world_.at(ref);
     v.wheel_set.rebuild();
     v.refresh_objects();

@@ -77,7 +77,7 @@ void ScenarioRunner::run(const std::vector<ScenarioStep>& steps) {
 void ScenarioRunner::start_plugin(int line) {
     if (plugin_) return;
     plugin_ = std::make_unique<PluginLibrary>(folder_->plugin_file());
-    rakoda::PluginInfo info{};
+    abi::PluginInfo info{};
     const std::int32_t code = plugin_->init(host_.api(), &info);
     if (code != 0) {
         plugin_.reset();
@@ -208,7 +208,7 @@ FilePlaces ScenarioRunner::file_places() const {
             }};
 }
 
-rakoda::VehicleRef ScenarioRunner::vehicle(const ScenarioStep& step, std::size_t word) const {
+VehicleRef ScenarioRunner::vehicle(const ScenarioStep& step, std::size_t word) const {
     const std::string& name = step.word(word, "a vehicle name");
     const auto it = vehicles_.find(name);
     if (it == vehicles_.end()) throw ScenarioError(step.line, "no vehicle named " + name);
@@ -218,7 +218,7 @@ rakoda::VehicleRef ScenarioRunner::vehicle(const ScenarioStep& step, std::size_t
 // A new game session: every vehicle is built afresh as the game builds it, under its old
 // reference, and the player sits where they sat.
 void ScenarioRunner::restart_game() {
-    const rakoda::VehicleRef occupied = game_->occupied_vehicle();
+    const VehicleRef occupied = game_->occupied_vehicle();
     for (const auto& [name, v] : vehicles_) game_->reuse_reference(v.ref, v.design);
     if (!occupied.is_none()) game_->enter_vehicle(occupied);
 }

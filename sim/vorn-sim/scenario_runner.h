@@ -41,7 +41,7 @@ class ScenarioRunner {
     void send_ui(const ScenarioStep& step);
     void print(const ScenarioStep& step);
     void print_new_log();
-    rakoda::VehicleRef vehicle(const ScenarioStep& step, std::size_t word) const;
+    VehicleRef vehicle(const ScenarioStep& step, std::size_t word) const;
     FilePlaces file_places() const;
 
     std::ostream& out_;
@@ -52,7 +52,7 @@ class ScenarioRunner {
     std::unique_ptr<PluginLibrary> plugin_;
     std::unique_ptr<UiClient> ui_;
     struct NamedVehicle {
-        rakoda::VehicleRef ref;
+        VehicleRef ref;
         VehicleDesign design;
     };
     std::map<std::string, NamedVehicle> vehicles_;

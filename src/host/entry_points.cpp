@@ -128,6 +128,7 @@ void undo_start(const HostApi& api, const StartProgress& progress) {
 void reset_tracking(PluginState& state) {
     state.tracked_capture = VehicleCapture{};
     state.tracked_binding = StanceBinding{};
+    state.loftra = LoftraState{};
     state.parked_vehicles.clear();
     state.tracked_key.reset();
     state.settings = StanceSettings{};

@@ -15,6 +15,7 @@
 #include "host/actions.h"
 #include "host/host_api.h"
 #include "host/natives.h"
+#include "loftra/loftra_settings.h"
 #include "stance/parked_vehicle.h"
 #include "stance/stance_settings.h"
 #include "ui/ui_bridge_state.h"
@@ -45,6 +46,7 @@ struct PluginState {
     std::optional<VehicleKey> tracked_key;
     VehicleCapture tracked_capture;
     StanceBinding tracked_binding;
+    LoftraState loftra;  // the tracked vehicle's
     std::vector<ParkedVehicle> parked_vehicles;
     bool geometry_applied = false;
     StanceSettings settings;

@@ -9,6 +9,7 @@
 
 #include "host/plugin_state.h"
 #include "loftra/loftra_commands.h"
+#include "loftra/loftra_step.h"
 #include "stance/parked_vehicle.h"
 #include "stance/stance_commands.h"
 #include "stance/tracking.h"
@@ -31,11 +32,6 @@ constexpr const char* kUnknownFailure = "Unknown command failure";
 bool must_stand_down() {
     const NativeResult<bool> answer = call_native_bool(native::kStandDown);
     return answer.ok && answer.value;
-}
-
-// The air-suspension motion of every remembered vehicle; it has nothing to move until Loftra lands.
-void step_all_motion(double) {
-    if (must_stand_down()) return;
 }
 
 std::vector<StanceAction> take_stance_actions(PluginState& state) {
@@ -86,7 +82,7 @@ void heavy_tick(PluginState& state, double dt, const std::vector<StanceAction>& 
     adopt_reported_vehicle();
     maintain_parked_vehicles();
     if (!track_player_vehicle()) {
-        step_all_motion(dt);
+        step_all_loftra_vehicles(dt);
         publish_ui_state(true);
         return;
     }
@@ -94,7 +90,7 @@ void heavy_tick(PluginState& state, double dt, const std::vector<StanceAction>& 
     publish_ui_state(true);
     run_stance_batch(state, actions);
     drain_loftra_actions(state);
-    step_all_motion(dt);
+    step_all_loftra_vehicles(dt);
     publish_ui_state(true);
 }
 
@@ -106,7 +102,7 @@ void guarded_tick_steps(PluginState& state, double dt) {
     const std::vector<StanceAction> actions = take_stance_actions(state);
     if (state.heavy_accumulator < kHeavySeconds && actions.empty() &&
         state.loftra_actions.empty()) {
-        step_all_motion(dt);
+        step_all_loftra_vehicles(dt);
         publish_ui_state(true);
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "host/natives.h"
 #include "host/plugin_state.h"
+#include "loftra/loftra_commands.h"
 #include "stance/profile_access.h"
 #include "stance/stance_application.h"
 
@@ -51,12 +52,18 @@ bool maintain(ParkedVehicle& record) {
             return true;  // waits for the next heavy tick
         }
     }
+    try {
+        ensure_loftra_loaded(record.loftra, record.settings, key_of(fresh));
+    } catch (const std::exception& error) {
+        if (!record.unavailable_reported) log_message(kLogWarning, error.what());
+    }
     std::string reason;
     if (!record.binding.bound && !bind_vehicle(fresh, record.binding, reason)) {
         warn_once(record, fresh.plate, " awaiting geometry: ", reason);
         return true;
     }
-    const ApplyResult result = apply_with_recovery(record.binding, fresh, record.settings, reason);
+    const ApplyResult result =
+        apply_with_recovery(record.binding, fresh, record.settings, record.loftra, reason);
     record.applied = result.applied;
     // The game is told of changed geometry here as well: a vehicle with a profile usually gets
     // its stance first from this list (adopted, then entered), not from tracking.

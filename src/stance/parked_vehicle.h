@@ -2,6 +2,7 @@
 // Vehicles the player has left keep their stance: each heavy tick revisits them.
 
 #include "geometry/wheel_binding.h"
+#include "loftra/loftra_settings.h"
 #include "stance/stance_settings.h"
 
 namespace rakoda {
@@ -14,6 +15,7 @@ struct ParkedVehicle {
     bool unavailable_reported = false;  // one warning per episode, cleared by a good apply
     VehicleCapture capture;
     bool profile_read = false;
+    LoftraState loftra;
 };
 
 // Same reference, same game object, same model and plate: the same vehicle.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "geometry/wheel_binding.h"
+#include "loftra/loftra_settings.h"
 #include "stance/stance_settings.h"
 
 namespace rakoda {
@@ -14,8 +15,11 @@ struct ApplyResult {
     bool recovered = false;  // a recovery took place and helped
 };
 
-// `reason` holds the writer's or the recovery's message when the result is not applied.
+// Full application of the air suspension's current position (the settings when no motion
+// runs), relative to the native height reference once the vehicle holds one. `reason` holds
+// the writer's or the recovery's message when the result is not applied.
 ApplyResult apply_with_recovery(StanceBinding& binding, const VehicleCapture& capture,
-                                const StanceSettings& settings, std::string& reason);
+                                const StanceSettings& settings, const LoftraState& loftra,
+                                std::string& reason);
 
 }  // namespace rakoda

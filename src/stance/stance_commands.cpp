@@ -7,6 +7,8 @@
 #include "geometry/observation.h"
 #include "geometry/wheel_binding.h"
 #include "host/plugin_state.h"
+#include "loftra/loftra_commands.h"
+#include "loftra/loftra_files.h"
 #include "platform/clock.h"
 #include "stance/profile_access.h"
 #include "stance/stance_command_ids.h"
@@ -103,10 +105,23 @@ void reset(PluginState& state, const char* status) {
     log_status_line();
 }
 
+void erase(PluginState& state) {
+    erase_vehicle_profile(*state.tracked_key);
+    if (state.loftra_directory) erase_loftra_data(*state.loftra_directory, *state.tracked_key);
+    state.loftra = LoftraState{};
+    state.loftra.loaded = true;  // nothing left to load
+    // No profile is left to wait for, even if the last read had failed.
+    state.profile_read = true;
+    reset(state, "Profile deleted; settings reset.");
+}
+
 void save(PluginState& state) {
     if (!state.geometry_applied)
         throw std::runtime_error("Geometry not applied; refusing to save a misleading profile");
-    save_vehicle_profile(*state.tracked_key, state.settings);
+    // Halfway through a glide the stance saved is the one reached, rounded.
+    save_vehicle_profile(
+        *state.tracked_key,
+        from_working_values(current_working_values(state.loftra, state.settings), state.settings));
     state.status_text = "Profile saved.";
     log_message(kLogInfo, "Rakoda applied profile saved");
     log_status_line();
@@ -143,6 +158,8 @@ void run_stance_command(std::uint64_t id) {
         default:
             break;
     }
+    if (id > stance_command::kErase) return;  // unknown ids change nothing and report nothing
+    settle_loftra_for_manual_change(state.loftra, state.settings);
     if (id <= stance_command::kLastAdjustment) return adjust(state, kAdjustments[id]);
     switch (id) {
         case stance_command::kLoad:
@@ -150,12 +167,9 @@ void run_stance_command(std::uint64_t id) {
         case stance_command::kReset:
             return reset(state, "All ten settings reset.");
         case stance_command::kErase:
-            erase_vehicle_profile(*state.tracked_key);
-            // No profile is left to wait for, even if the last read had failed.
-            state.profile_read = true;
-            return reset(state, "Profile deleted; settings reset.");
+            return erase(state);
         default:
-            return;  // unknown ids change nothing and report nothing
+            return;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "geometry/wheel_binding.h"
 #include "host/natives.h"
 #include "host/plugin_state.h"
+#include "loftra/loftra_commands.h"
 #include "stance/parked_vehicle.h"
 #include "stance/profile_access.h"
 #include "stance/stance_application.h"
@@ -38,6 +39,7 @@ bool take_back_parked(PluginState& state) {
         state.last_pushed_settings = it->last_pushed_settings;
         state.geometry_applied = it->applied;
         state.profile_read = it->profile_read;
+        state.loftra = it->loftra;
         parked.erase(it);
         return true;
     }
@@ -54,6 +56,7 @@ void park_tracked(PluginState& state) {
         record.applied = state.geometry_applied;
         record.capture = state.tracked_capture;
         record.profile_read = state.profile_read;
+        record.loftra = state.loftra;
         state.parked_vehicles.push_back(std::move(record));
     } catch (...) {
         log_message(kLogError,
@@ -76,6 +79,11 @@ void start_tracking(PluginState& state, const VehicleCapture& capture, const Veh
         std::string reason;
         if (!bind_vehicle(state.tracked_capture, state.tracked_binding, reason))
             log_message(kLogWarning, "Rakoda geometry unavailable: " + reason);
+    }
+    try {
+        ensure_loftra_loaded(state.loftra, state.settings, key);
+    } catch (const std::exception& error) {
+        log_message(kLogWarning, error.what());
     }
     try {
         apply_tracked_geometry();
@@ -127,6 +135,13 @@ bool track_player_vehicle() {
             // Retried silently at every heavy tick until it succeeds.
         }
     }
+    if (!state.loftra.loaded && state.profile_read) {
+        try {
+            ensure_loftra_loaded(state.loftra, state.settings, key);
+        } catch (const std::exception&) {
+            // Retried silently, like the profile.
+        }
+    }
     return true;
 }
 
@@ -141,8 +156,8 @@ void apply_tracked_geometry() {
         state.geometry_applied = false;
         throw std::runtime_error("Vehicle geometry not ready: " + reason);
     }
-    const ApplyResult result =
-        apply_with_recovery(state.tracked_binding, state.tracked_capture, state.settings, reason);
+    const ApplyResult result = apply_with_recovery(state.tracked_binding, state.tracked_capture,
+                                                   state.settings, state.loftra, reason);
     state.geometry_applied = result.applied;
     if (!result.applied) throw std::runtime_error("Geometry adjustment refused: " + reason);
     if (state.settings != state.last_pushed_settings || result.recovered)
@@ -157,6 +172,7 @@ void release_tracking() {
     const bool was_tracked = state.tracked_key.has_value();
     if (was_tracked) park_tracked(state);
     state.tracked_binding = StanceBinding{};
+    state.loftra = LoftraState{};
     state.settings = StanceSettings{};
     state.last_pushed_settings = StanceSettings{};
     state.geometry_applied = false;

@@ -1,9 +1,11 @@
 #include "ui/ui_publish.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "geometry/dimension_counters.h"
 #include "host/plugin_state.h"
+#include "loftra/loftra_commands.h"
 #include "store/hex_text.h"
 #include "ui/ui_state_block.h"
 
@@ -32,6 +34,33 @@ void shown_settings(const StanceSettings& s, UiStateValues& v) {
     v.wheels[3] = s.rear_wheel_width_percent;
 }
 
+namespace loftra_flag {
+constexpr std::uint32_t kAutomatic = 1u << 0;
+constexpr std::uint32_t kRunning = 1u << 2;
+constexpr std::uint32_t kHold = 1u << 3;
+}  // namespace loftra_flag
+
+void shown_loftra(const LoftraState& loftra, UiStateValues& v) {
+    const LoftraSettings& s = loftra.settings;
+    if (s.automatic) v.loftra_flags |= loftra_flag::kAutomatic;
+    if (loftra.motion.running) v.loftra_flags |= loftra_flag::kRunning;
+    if (loftra.auto_mode.hold) v.loftra_flags |= loftra_flag::kHold;
+    v.order = s.order;
+    v.duration_ms = s.duration_ms;
+    v.moving = s.moving;
+    v.stopped = s.stopped;
+    v.parked = s.parked;
+    v.target = loftra.target_slot;
+    for (std::size_t slot = 0; slot < kLoftraSlots; ++slot) {
+        if (s.presets[slot].stored) v.stored_presets |= 1u << slot;
+        for (std::size_t k = 0; k < 6; ++k) v.preset_values[slot][k] = s.presets[slot].values[k];
+    }
+    v.motion_progress = static_cast<std::int32_t>(motion_progress(loftra.motion) * 1000.0);
+    // Hundredths of km/h, truncated; a finite non-negative reading, but possibly absurd.
+    v.last_speed = static_cast<std::int32_t>(std::min(loftra.last_speed * 360.0, 2147483647.0));
+    v.auto_mode = static_cast<std::uint32_t>(loftra.auto_mode.mode);
+}
+
 }  // namespace
 
 void publish_ui_state(bool active) {
@@ -40,7 +69,11 @@ void publish_ui_state(bool active) {
     UiStateValues values;
     values.state_flags = state_flags(state, active);
     values.generation = state.generation();
-    shown_settings(state.settings, values);
+    // While a glide runs the menu shows the axle values reached so far.
+    shown_settings(
+        from_working_values(current_working_values(state.loftra, state.settings), state.settings),
+        values);
+    shown_loftra(state.loftra, values);
     values.status_text = state.status_text;
     const DimensionCounters counters = snapshot_dimension_counters();
     values.dimension_counters[0] = counters.dimension_checks;

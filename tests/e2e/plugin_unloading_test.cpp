@@ -81,7 +81,7 @@ TEST_F(PluginUnloading, DlcloseUnloadsAndTheNextLoadStartsFresh) {
     {
         vornsim::StandInHost host;
         vornsim::PluginLibrary plugin(file_);
-        rakoda::PluginInfo info{};
+        vornsim::abi::PluginInfo info{};
         ASSERT_EQ(plugin.init(host.api(), &info), 0);
         EXPECT_TRUE(mapped(file_));
         menu.load_script();
@@ -97,7 +97,7 @@ TEST_F(PluginUnloading, DlcloseUnloadsAndTheNextLoadStartsFresh) {
 
     vornsim::StandInHost host;
     vornsim::PluginLibrary plugin(file_);
-    rakoda::PluginInfo info{};
+    vornsim::abi::PluginInfo info{};
     ASSERT_EQ(plugin.init(host.api(), &info), 0);
     menu.load_script();
     const rakoda::UiStateBlock block = menu.read_state();
@@ -112,13 +112,13 @@ TEST_F(PluginUnloading, AnUnloadWithoutShutdownLeavesNothingActiveForTheNextLoad
     {
         vornsim::StandInHost host;
         vornsim::PluginLibrary plugin(file_);
-        rakoda::PluginInfo info{};
+        vornsim::abi::PluginInfo info{};
         ASSERT_EQ(plugin.init(host.api(), &info), 0);
     }
     EXPECT_FALSE(mapped(file_));
     vornsim::StandInHost host;
     vornsim::PluginLibrary plugin(file_);
-    rakoda::PluginInfo info{};
+    vornsim::abi::PluginInfo info{};
     EXPECT_EQ(plugin.init(host.api(), &info), 0);  // not 4: the old activation went with the load
     plugin.shutdown(host.api());
 }
@@ -135,7 +135,7 @@ TEST_F(PluginUnloading, ARelativeLoadFindsTheDataFolderAfterTheHostChangesDirect
     vornsim::PluginLibrary plugin(fs::path("plugins") / file_.filename());
     fs::current_path(fs::path("/"));
     vornsim::StandInHost host;
-    rakoda::PluginInfo info{};
+    vornsim::abi::PluginInfo info{};
     ASSERT_EQ(plugin.init(host.api(), &info), 0);
     for (const vornsim::LogLine& line : host.log())
         EXPECT_EQ(line.text.find("Rakoda UI startup"), std::string::npos) << line.text;

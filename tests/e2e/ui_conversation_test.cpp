@@ -40,7 +40,7 @@ class UiConversation : public ::testing::Test {
 
 TEST_F(UiConversation, TheMenuReadsTheBlockAndItsCommandsAreConsumed) {
     vornsim::StandInHost host;
-    rakoda::PluginInfo info{};
+    vornsim::abi::PluginInfo info{};
     ASSERT_EQ(plugin_->init(host.api(), &info), 0);
     vornsim::UiClient menu(folder_->scripts());
     ASSERT_NO_THROW(menu.load_script());
@@ -80,7 +80,7 @@ TEST_F(UiConversation, TheMenuReadsTheBlockAndItsCommandsAreConsumed) {
 
 TEST_F(UiConversation, AFailedInstallKeepsTheOldScriptButStartsANewSession) {
     vornsim::StandInHost host;
-    rakoda::PluginInfo info{};
+    vornsim::abi::PluginInfo info{};
     ASSERT_EQ(plugin_->init(host.api(), &info), 0);
     vornsim::UiClient menu(folder_->scripts());
     ASSERT_NO_THROW(menu.load_script());

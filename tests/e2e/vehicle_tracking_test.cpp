@@ -10,6 +10,7 @@
 #include <string>
 
 #include "sim/game/geometry_report.h"
+#include "sim/game/native_hashes.h"
 #include "sim/game/sim_game.h"
 #include "sim/host/game_folder.h"
 #include "sim/host/plugin_library.h"
@@ -19,8 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::uint64_t kVehicleChanged = 0x0F1DF8CF8EFCEE52;
 
 class VehicleTracking : public ::testing::Test {
   protected:
@@ -40,7 +39,7 @@ class VehicleTracking : public ::testing::Test {
     }
 
     void start() {
-        rakoda::PluginInfo info{};
+        vornsim::abi::PluginInfo info{};
         ASSERT_EQ(plugin_->init(host_.api(), &info), 0);
         menu_->load_script();
     }
@@ -65,8 +64,8 @@ class VehicleTracking : public ::testing::Test {
         }
         return n;
     }
-    rakoda::VehicleRef enter(const vornsim::VehicleDesign& design = {}) {
-        const rakoda::VehicleRef car = game_->create_vehicle(design);
+    vornsim::VehicleRef enter(const vornsim::VehicleDesign& design = {}) {
+        const vornsim::VehicleRef car = game_->create_vehicle(design);
         game_->enter_vehicle(car);
         heavy_tick();
         return car;
@@ -81,7 +80,7 @@ class VehicleTracking : public ::testing::Test {
 };
 
 TEST_F(VehicleTracking, AProfileOutOfBoundsIsRetriedAndNothingIsWritten) {
-    const rakoda::VehicleRef car = game_->create_vehicle({0xff, "AB 12", 4});
+    const vornsim::VehicleRef car = game_->create_vehicle({0xff, "AB 12", 4});
     const std::string untouched = to_text(game_->report(car));
     game_->enter_vehicle(car);
     heavy_tick();
@@ -115,20 +114,20 @@ TEST_F(VehicleTracking, AProfileOutOfBoundsIsRetriedAndNothingIsWritten) {
 
 TEST_F(VehicleTracking, TheGameIsToldOnceForEachChangedSetting) {
     enter();
-    const std::size_t calls = host_.native_calls(kVehicleChanged);
+    const std::size_t calls = host_.native_calls(vornsim::native_hash::kVehicleChanged);
     send("front_height_up");
-    EXPECT_EQ(host_.native_calls(kVehicleChanged), calls + 1);
+    EXPECT_EQ(host_.native_calls(vornsim::native_hash::kVehicleChanged), calls + 1);
     heavy_tick();
     send("front_height_reset");
-    EXPECT_EQ(host_.native_calls(kVehicleChanged), calls + 2);
+    EXPECT_EQ(host_.native_calls(vornsim::native_hash::kVehicleChanged), calls + 2);
     send("front_height_reset");  // the same setting again
     heavy_tick();
-    EXPECT_EQ(host_.native_calls(kVehicleChanged), calls + 2);
+    EXPECT_EQ(host_.native_calls(vornsim::native_hash::kVehicleChanged), calls + 2);
 }
 
 TEST_F(VehicleTracking, ARebuiltVehicleUnderTheSamePlateCountsAsNew) {
     const vornsim::VehicleDesign design{0xff, "AB 12", 4};
-    const rakoda::VehicleRef car = enter(design);
+    const vornsim::VehicleRef car = enter(design);
     send("front_height_up");
     game_->leave_vehicle();
     heavy_tick();  // parked with its front height of 5
@@ -143,7 +142,7 @@ TEST_F(VehicleTracking, ARebuiltVehicleUnderTheSamePlateCountsAsNew) {
 }
 
 TEST_F(VehicleTracking, ACharacterSwitchReleasesAndTakesTheCarBackInOneTick) {
-    const rakoda::VehicleRef car = enter();
+    const vornsim::VehicleRef car = enter();
     send("front_height_up");
     const std::uint64_t before = generation();
     const std::size_t from = host_.log().size();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/game/native_hashes.h"
 #include "stance/stance_command_ids.h"
 #include "store/profile_directory.h"
 #include "support/world_fixture.h"
@@ -111,11 +112,12 @@ TEST_F(ParkedVehicles, OnlyAReportedVehicleWithAProfileIsAdopted) {
 
 TEST_F(ParkedVehicles, EnteringACarWithAProfileTellsTheGameOnce) {
     std::vector<VehicleRef> told;
-    host().on_native(native::kVehicleChanged, [&told](NativeCallFrame& f) {
-        told.push_back({f.arguments[0], f.arguments[1]});
-        f.result_count = 0;
-        return 0;
-    });
+    host().on_native(vornsim::native_hash::kVehicleChanged,
+                     [&told](vornsim::abi::NativeCallFrame& f) {
+                         told.push_back({f.arguments[0], f.arguments[1]});
+                         f.result_count = 0;
+                         return 0;
+                     });
     const vornsim::VehicleDesign design{0xff, "AB 12", 4};
     StanceSettings s;
     s.front_height_mm = -30;

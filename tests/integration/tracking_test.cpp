@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "sim/game/native_hashes.h"
 #include "sim/game/sim_memory.h"
 #include "stance/stance_command_ids.h"
 #include "store/profile_format.h"
@@ -108,12 +109,12 @@ TEST_F(Tracking, EraseWhileTheProfileReadIsPendingDeletesItAndResets) {
 
 TEST_F(Tracking, TheGameIsToldOfAChangeOnlyWhenSettingsChange) {
     enter();
-    const std::size_t calls = host().native_calls(native::kVehicleChanged);
+    const std::size_t calls = host().native_calls(vornsim::native_hash::kVehicleChanged);
     command(0);  // front_height_up
-    EXPECT_EQ(host().native_calls(native::kVehicleChanged), calls + 1);
+    EXPECT_EQ(host().native_calls(vornsim::native_hash::kVehicleChanged), calls + 1);
     heavy_tick();
     heavy_tick();
-    EXPECT_EQ(host().native_calls(native::kVehicleChanged), calls + 1);
+    EXPECT_EQ(host().native_calls(vornsim::native_hash::kVehicleChanged), calls + 1);
 }
 
 TEST_F(Tracking, ACharacterSwitchReleasesAndTracksAgainInOneTick) {
@@ -182,11 +183,11 @@ TEST_F(Tracking, RebuiltWheelsAreRecoveredAndUnbindableOnesReported) {
     const VehicleRef car = enter({0xff, "AB 12", 4});
     command(4);  // front_width_up
     const std::string tuned = to_text(game().report(car));
-    const std::size_t calls = host().native_calls(native::kVehicleChanged);
+    const std::size_t calls = host().native_calls(vornsim::native_hash::kVehicleChanged);
     game().rebuild_wheels(car);
     heavy_tick();
     EXPECT_EQ(host().count(2, "Rakoda geometry recovered for plate AB 12"), 1u);
-    EXPECT_EQ(host().native_calls(native::kVehicleChanged), calls + 1);
+    EXPECT_EQ(host().native_calls(vornsim::native_hash::kVehicleChanged), calls + 1);
     EXPECT_EQ(to_text(game().report(car)), tuned);
 
     const VehicleRef odd = game().create_vehicle({0xfe, "CD 34", 4});

@@ -9,6 +9,7 @@
 
 #include "host/entry_points.h"
 #include "host/plugin_state.h"
+#include "support/host_table.h"
 #include "sim/game/sim_game.h"
 #include "sim/host/game_folder.h"
 #include "sim/host/stand_in_host.h"
@@ -23,13 +24,14 @@ class WorldFixture : public ::testing::Test {
         host_ = std::make_unique<vornsim::StandInHost>();
         game_ = std::make_unique<vornsim::SimGame>(*host_);
         PluginInfo info{};
-        ASSERT_EQ(vorn_plugin_init(host_->api(), &info), 0);
+        ASSERT_EQ(vorn_plugin_init(plugin_api(*host_), &info), 0);
         // Keep this test's files apart from every other test's.
         state().plugin_directory = temp_ / "rakoda";
         state().profile_directory = resolve_profile_directory(temp_ / "rakoda" / "profiles");
+        state().loftra_directory = temp_ / "rakoda" / "airlift";
     }
     void TearDown() override {
-        vorn_plugin_shutdown(host_->api());
+        vorn_plugin_shutdown(plugin_api(*host_));
         game_.reset();
         std::filesystem::remove_all(temp_);
     }
@@ -59,6 +61,7 @@ class WorldFixture : public ::testing::Test {
     }
 
     std::filesystem::path profiles() const { return temp_ / "rakoda" / "profiles"; }
+    std::filesystem::path airlift() const { return temp_ / "rakoda" / "airlift"; }
 
     vornsim::StandInHost& host() { return *host_; }
     vornsim::SimGame& game() { return *game_; }

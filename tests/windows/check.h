@@ -42,5 +42,6 @@ void check_module_and_process();
 void check_files();
 void check_store();
 void check_fault_guard();
+void check_guard_frames();
 void check_region_walk();
 }  // namespace rakoda::wintest

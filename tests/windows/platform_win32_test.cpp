@@ -28,6 +28,7 @@ int main() {
     run("files", &check_files);
     run("store", &check_store);
     run("fault guard", &check_fault_guard);
+    run("fault guard frames", &check_guard_frames);
     run("region walk", &check_region_walk);
     const Tally& counts = tally();
     std::printf("%d passed, %d failed\n", counts.passed, counts.failed);

@@ -23,11 +23,15 @@ void chain(int signal, siginfo_t* info, void* context) {
         previous.sa_handler(signal);
         return;
     }
-    // Default action: put it back and let the faulting instruction run again.
+    // An ignored signal that another process sent stays ignored; a real fault cannot be.
+    if (previous.sa_handler == SIG_IGN && info->si_code <= 0) return;
+    // Default action: put it back and raise the signal again, so that the process ends as it
+    // would have without us, also when the signal was sent rather than caused by a fault.
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     sigaction(signal, &fallback, nullptr);
+    raise(signal);
 }
 
 void on_fault(int signal, siginfo_t* info, void* context) {
@@ -66,15 +70,27 @@ struct Installation {
 
 }  // namespace
 
+// A guarded step inside another puts the outer recovery point back when it ends, however it
+// ends: a fault, a return or a C++ exception. No RAII object here: siglongjmp may not skip a
+// destructor.
 bool run_fault_guarded(void (*step)(void* context), void* context) {
     static const Installation installation;
+    sigjmp_buf* const outer = recovery_point;
     sigjmp_buf point;
-    if (sigsetjmp(point, 0) != 0) return false;
+    if (sigsetjmp(point, 0) != 0) {
+        recovery_point = outer;
+        return false;
+    }
     recovery_point = &point;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    step(context);
+    try {
+        step(context);
+    } catch (...) {
+        recovery_point = outer;
+        throw;
+    }
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    recovery_point = nullptr;
+    recovery_point = outer;
     return true;
 }
 

@@ -28,59 +28,52 @@ bool run_fault_guarded(void (*step)(void*), void* context) {
 
 #else
 
-namespace {
+// mingw has no __try, so the guarded call is a small trampoline with the unwind data MSVC would
+// emit for one: a scope entry for __C_specific_handler that covers the call, names the filter
+// below and lands on the "faulted" exit. Being frame-based, the guard is asked only after every
+// handler inside the step (a game routine's own __except) has declined, and the system unwinds
+// the step's frames before we return false. Nested guards and C++ exceptions need nothing more:
+// the guard lives in the trampoline's frame and goes with it.
+extern "C" bool rakoda_guarded_call(void (*step)(void*), void* context);
 
-// mingw has no __try: a vectored handler sends the faulting thread to a landing function on
-// its own stack, which jumps back to the recovery point of the guarded step. The recovery point
-// lives in a native TLS slot: the handler sees every exception of every thread, and mingw's
-// emulated thread_local may allocate on a thread's first access.
-DWORD recovery_slot = TLS_OUT_OF_INDEXES;
-
-[[noreturn]] __declspec(noinline) void land_after_fault(void** point) {
-    __builtin_longjmp(point, 1);
+extern "C" LONG rakoda_fault_filter(EXCEPTION_POINTERS* info, void* /*frame*/) {
+    return is_fault(info->ExceptionRecord->ExceptionCode) ? EXCEPTION_EXECUTE_HANDLER
+                                                          : EXCEPTION_CONTINUE_SEARCH;
 }
 
-LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
-    if (!is_fault(info->ExceptionRecord->ExceptionCode)) return EXCEPTION_CONTINUE_SEARCH;
-    const DWORD last_error = GetLastError();  // TlsGetValue resets it
-    void* point = TlsGetValue(recovery_slot);
-    SetLastError(last_error);
-    if (point == nullptr) return EXCEPTION_CONTINUE_SEARCH;
-    TlsSetValue(recovery_slot, nullptr);
-    CONTEXT* cpu = info->ContextRecord;
-    cpu->Rcx = reinterpret_cast<DWORD64>(point);
-    cpu->Rsp = (cpu->Rsp & ~static_cast<DWORD64>(15)) - 8;
-    cpu->Rip = reinterpret_cast<DWORD64>(&land_after_fault);
-    return EXCEPTION_CONTINUE_EXECUTION;
-}
+__asm__(R"(
+    .text
+    .p2align 4
+    .globl rakoda_guarded_call
+    .def rakoda_guarded_call; .scl 2; .type 32; .endef
+    .seh_proc rakoda_guarded_call
+rakoda_guarded_call:
+    subq $40, %rsp
+    .seh_stackalloc 40
+    .seh_endprologue
+    movq %rcx, %rax
+    movq %rdx, %rcx
+.Lrakoda_guard_begin:
+    callq *%rax
+    nop
+.Lrakoda_guard_end:
+    movl $1, %eax
+    addq $40, %rsp
+    retq
+.Lrakoda_guard_fault:
+    xorl %eax, %eax
+    addq $40, %rsp
+    retq
+    .seh_handler __C_specific_handler, @except
+    .seh_handlerdata
+    .long 1
+    .rva .Lrakoda_guard_begin, .Lrakoda_guard_end, rakoda_fault_filter, .Lrakoda_guard_fault
+    .text
+    .seh_endproc
+)");
 
-// Removed when the DLL unloads: a handler left behind would point into unmapped code.
-struct VectoredHandler {
-    VectoredHandler() {
-        recovery_slot = TlsAlloc();
-        if (recovery_slot != TLS_OUT_OF_INDEXES)
-            handle = AddVectoredExceptionHandler(1, &on_exception);
-    }
-    ~VectoredHandler() {
-        if (handle != nullptr) RemoveVectoredExceptionHandler(handle);
-        if (recovery_slot != TLS_OUT_OF_INDEXES) TlsFree(recovery_slot);
-    }
-    PVOID handle = nullptr;
-};
-
-}  // namespace
-
-__declspec(noinline) bool run_fault_guarded(void (*step)(void*), void* context) {
-    static const VectoredHandler handler;
-    if (handler.handle == nullptr) return false;
-    void* point[5];
-    if (__builtin_setjmp(point) != 0) return false;
-    TlsSetValue(recovery_slot, point);
-    __asm__ __volatile__("" ::: "memory");
-    step(context);
-    __asm__ __volatile__("" ::: "memory");
-    TlsSetValue(recovery_slot, nullptr);
-    return true;
+bool run_fault_guarded(void (*step)(void*), void* context) {
+    return rakoda_guarded_call(step, context);
 }
 
 #endif

@@ -1,0 +1,202 @@
+// The glide between presets in the game, the automatic mode and the pause while writes fail.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "sim/game/sim_memory.h"
+#include "support/loftra_fixture.h"
+
+namespace rakoda {
+namespace {
+
+using test::LoftraFixture;
+
+class LoftraMotionInGame : public LoftraFixture {
+  protected:
+    // Slot 1 low (-60 front, -40 rear), slot 2 high (+30 both), standing on slot 2.
+    void low_and_high() {
+        save_preset(1, 12, 8);
+        command(*stance_command_id("front_height_reset"));
+        command(*stance_command_id("rear_height_reset"));
+        command(*stance_command_id("front_height_up"), 6);
+        command(*stance_command_id("rear_height_up"), 6);
+        air("air_save_2");
+        bind_height_front = front_height_offset() - 0.030f;
+        bind_height_rear = rear_height_offset() - 0.030f;
+        host().clear_log();
+    }
+    float bind_height_front = 0.0f;
+    float bind_height_rear = 0.0f;
+};
+
+TEST_F(LoftraMotionInGame, APresetGlidesFrontFirstAndArrivesOnce) {
+    low_and_high();
+    air("air_order_front");
+    air("air_apply_1");
+    EXPECT_TRUE(loftra().motion.running);
+    ticks(10, 0.1);  // the first half: the front only
+    EXPECT_NEAR(front_height_offset(), bind_height_front - 0.060f, 1e-5);
+    EXPECT_NEAR(rear_height_offset(), bind_height_rear + 0.030f, 1e-5);
+    ticks(5, 0.1);
+    const float rear_midway = rear_height_offset();
+    EXPECT_LT(rear_midway, bind_height_rear + 0.030f - 0.001f);
+    EXPECT_GT(rear_midway, bind_height_rear - 0.040f + 0.001f);
+    EXPECT_EQ(state().status_text, "Moving to Loftra preset 1.");
+    ticks(5, 0.1);
+    EXPECT_FALSE(loftra().motion.running);
+    EXPECT_EQ(state().status_text, "Loftra preset reached.");
+    EXPECT_NEAR(rear_height_offset(), bind_height_rear - 0.040f, 1e-5);
+    state().status_text = "something else";
+    ticks(60, 0.016);
+    EXPECT_EQ(state().status_text, "something else");  // arrival is reported once
+}
+
+TEST_F(LoftraMotionInGame, ThePresetAlreadyStoodOnStartsNothing) {
+    low_and_high();
+    air("air_apply_2");
+    EXPECT_FALSE(loftra().motion.running);
+    EXPECT_EQ(state().status_text, "Moving to Loftra preset 2.");
+    ticks(10, 0.1);
+    EXPECT_EQ(state().status_text, "Moving to Loftra preset 2.");
+}
+
+TEST_F(LoftraMotionInGame, AtRestTheVehicleFollowsItsNativeReference) {
+    low_and_high();
+    const float before = front_height_offset();
+    // The game moves its own reference by 5 mm: the held height keeps its place relative to it.
+    vornsim::poke<float>(game().objects(car_).suspensions[0] + 0x4C, 0.010f);
+    host().tick(0.016);
+    EXPECT_NEAR(front_height_offset(), before + 0.005f, 1e-5);
+}
+
+TEST_F(LoftraMotionInGame, ARefusedWritePausesTheGlideWhereItIsAndLogsOnce) {
+    low_and_high();
+    air("air_apply_1");
+    ticks(5, 0.1);
+    const StanceWorkingValues reached = loftra().motion.current;
+    const float height = front_height_offset();
+    game().set_lowered_suspension(car_, true);
+    ticks(10, 0.016);  // light ticks only: the heavy tick would report its own refusal
+    EXPECT_EQ(state().status_text,
+              "Loftra paused: Native lowered-suspension mode active; Rakoda yields");
+    ASSERT_EQ(host().log().size(), 1u);
+    EXPECT_EQ(host().log()[0].level, 3);
+    EXPECT_EQ(host().log()[0].text, state().status_text);
+    EXPECT_EQ(loftra().motion.current, reached);
+    EXPECT_EQ(front_height_offset(), height);
+
+    game().set_lowered_suspension(car_, false);
+    host().tick(0.05);
+    EXPECT_TRUE(loftra().motion.running);
+    EXPECT_NEAR(loftra().motion.elapsed, 0.55, 1e-9);  // resumed from the same point
+    EXPECT_LT(front_height_offset(), height);
+}
+
+TEST_F(LoftraMotionInGame, AManualChangeEndsTheGlideWhereItIsAndHoldsTheAutomaticMode) {
+    low_and_high();
+    air("air_apply_1");
+    ticks(10, 0.1);
+    const double reached = loftra().motion.current[kFrontHeight];
+    command(*stance_command_id("rear_width_up"));
+    EXPECT_FALSE(loftra().motion.running);
+    EXPECT_EQ(state().settings.front_height_mm, static_cast<int>(std::round(reached)));
+    EXPECT_EQ(loftra().target_slot, -1);
+    EXPECT_TRUE(loftra().auto_mode.hold);
+}
+
+TEST_F(LoftraMotionInGame, TheStatusCommandDoesNotStopAGlide) {
+    low_and_high();
+    air("air_apply_1");
+    command(*stance_command_id("status"));
+    EXPECT_TRUE(loftra().motion.running);
+}
+
+TEST_F(LoftraMotionInGame, AutomaticModeParksWhenTheEngineStopsAndRisesWhenDriven) {
+    low_and_high();
+    air("air_parked");  // Parked preset: slot 1 (low)
+    air("air_auto");
+    ASSERT_TRUE(loftra_settings().automatic);
+    game().set_in_use(car_, true);
+    game().set_speed(car_, 0.0f);
+    ticks(40, 0.1);  // standing still: stopped preset (slot 1) after 2 s
+    EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kStopped);
+    EXPECT_EQ(loftra().target_slot, 0);
+
+    game().set_speed(car_, 20.0f / 3.6f);
+    host().tick(0.016);
+    EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kMoving);
+    EXPECT_EQ(loftra().target_slot, 1);
+    ticks(25, 0.1);
+    EXPECT_NEAR(front_height_offset(), bind_height_front + 0.030f, 1e-5);
+    EXPECT_EQ(loftra().last_speed, 20.0f / 3.6f);
+
+    game().set_speed(car_, 0.0f);
+    game().set_in_use(car_, false);
+    host().tick(0.016);
+    EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kParked);
+    ticks(25, 0.1);
+    EXPECT_NEAR(front_height_offset(), bind_height_front - 0.060f, 1e-5);
+}
+
+TEST_F(LoftraMotionInGame, WithoutAParkedPresetTheInUseQuestionIsNeverAsked) {
+    low_and_high();
+    air("air_auto");
+    game().set_in_use(car_, false);  // would park, if anyone asked
+    game().set_speed(car_, 20.0f / 3.6f);
+    ticks(5, 0.1);
+    EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kMoving);
+}
+
+TEST_F(LoftraMotionInGame, BadSpeedReadingsSkipTheDecision) {
+    low_and_high();
+    air("air_auto");
+    game().set_in_use(car_, true);
+    for (float bad : {-1.0f, NAN, INFINITY}) {
+        game().set_speed(car_, bad);
+        ticks(30, 0.1);
+        EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kUnknown) << bad;
+    }
+}
+
+TEST_F(LoftraMotionInGame, AfterAnAppliedPresetTheFirstAutomaticDecisionIsOnlyRecorded) {
+    low_and_high();
+    air("air_auto");
+    game().set_in_use(car_, true);
+    air("air_apply_1");
+    game().set_speed(car_, 20.0f / 3.6f);  // moving would choose slot 2
+    ticks(25, 0.1);
+    EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kMoving);
+    EXPECT_EQ(loftra().target_slot, 0);
+    EXPECT_NEAR(front_height_offset(), bind_height_front - 0.060f, 1e-5);
+    game().set_speed(car_, 0.0f);
+    ticks(21, 0.1);
+    EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kStopped);
+    EXPECT_FALSE(loftra().auto_mode.hold);
+}
+
+TEST_F(LoftraMotionInGame, AParkedVehicleKeepsGlidingWithoutTouchingTheStatus) {
+    low_and_high();
+    air("air_apply_1");
+    game().leave_vehicle();
+    heavy_tick();
+    ASSERT_EQ(state().parked_vehicles.size(), 1u);
+    const ParkedVehicle& record = state().parked_vehicles[0];
+    EXPECT_TRUE(record.loftra.motion.running);
+    state().status_text = "on foot";
+    ticks(25, 0.1);
+    EXPECT_FALSE(record.loftra.motion.running);
+    EXPECT_NEAR(front_height_offset(), bind_height_front - 0.060f, 1e-5);
+    EXPECT_EQ(state().status_text, "on foot");
+    EXPECT_EQ(state().loftra.settings.duration_ms, 2000);  // the defaults without a vehicle
+    EXPECT_FALSE(state().loftra.settings.any_stored());
+
+    game().enter_vehicle(car_);
+    heavy_tick();
+    EXPECT_TRUE(state().parked_vehicles.empty());
+    EXPECT_TRUE(loftra_settings().presets[1].stored);
+    EXPECT_EQ(loftra().target_slot, 0);
+}
+
+}  // namespace
+}  // namespace rakoda
