@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kFrameSeconds = 1.0 / 60.0;
 // Two frames gather more than the 0.02 s after which the plugin reads the command file.
 constexpr int kFramesPerUiCommand = 2;
 
@@ -57,7 +56,8 @@ ScenarioRunner::ScenarioRunner(const fs::path& plugin_file, const fs::path& data
     : out_(out), temp_(make_temp_directory("vorn-sim")) {
     folder_ = std::make_unique<GameFolder>(temp_, plugin_file, data_dir);
     game_ = std::make_unique<SimGame>(host_);
-    ui_ = std::make_unique<UiClient>(folder_->scripts());
+    menu_ = std::make_unique<MenuScriptHost>(folder_->scripts(),
+                                             [this](int key) { return held_keys_.count(key) > 0; });
 }
 
 ScenarioRunner::~ScenarioRunner() {
@@ -83,7 +83,9 @@ void ScenarioRunner::start_plugin(int line) {
         plugin_.reset();
         throw ScenarioError(line, "plugin init returned " + std::to_string(code));
     }
-    ui_->load_script();
+    // The host runs the script the plugin has just installed.
+    if (!menu_->load())
+        throw ScenarioError(line, "the menu script does not run: " + menu_->errors().back());
 }
 
 void ScenarioRunner::stop_plugin() {
@@ -96,6 +98,7 @@ void ScenarioRunner::ticks(int count, double dt) {
     for (int i = 0; i < count; ++i) {
         advance_clock(dt);
         host_.tick(dt);
+        menu_->frame();
     }
 }
 
@@ -140,6 +143,9 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         ticks(static_cast<int>(seconds / kFrameSeconds + 0.5), kFrameSeconds);
     } else if (verb == "ui") {
         send_ui(step);
+    } else if (verb == "press") {
+        press_key(step);
+
     } else if (verb == "restart") {
         stop_plugin();
         restart_game();
@@ -158,7 +164,7 @@ void ScenarioRunner::send_ui(const ScenarioStep& step) {
     const std::string& name = step.word(0, "a command name");
     const int times = to_int(step, step.option("times", "1"));
     for (int i = 0; i < times; ++i) {
-        ui_->send(name);
+        if (!menu_->send(name)) throw ScenarioError(step.line, "the menu did not send " + name);
         ticks(kFramesPerUiCommand, kFrameSeconds);
     }
 }
@@ -173,7 +179,9 @@ void ScenarioRunner::print(const ScenarioStep& step) {
              << to_text(game_->report(vehicle(step, 1)));
     } else if (what == "state") {
         print_new_log();
-        out_ << describe_ui_state(ui_->read_state());
+        print_state();
+    } else if (what == "menu") {
+        print_menu(step);
     } else if (what == "files") {
         print_new_log();
         const fs::path dir = folder_->data() / step.word(1, "a folder of the data folder");

@@ -46,8 +46,9 @@ class UiInstall : public test::UiFixture {
 TEST_F(UiInstall, StampsTheBlockAddressAndTheSession) {
     const std::string script = test::read_file(installed());
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(script, match,
-                                  std::regex("local STATE_ADDRESS = (0x[1-9a-f][0-9a-f]*)\n")));
+    ASSERT_TRUE(std::regex_search(
+        script, match,
+        std::regex("local STATE_ADDRESS = tonumber\\(\"(0x[1-9a-f][0-9a-f]*)\"\\)\n")));
     EXPECT_EQ(std::stoull(match[1].str(), nullptr, 16),
               reinterpret_cast<std::uintptr_t>(&state().ui_bridge.block));
     EXPECT_TRUE(std::regex_match(session(), std::regex("[0-9a-f]{16}")));
