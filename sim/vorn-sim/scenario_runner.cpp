@@ -206,7 +206,7 @@ void ScenarioRunner::print_new_log() {
 }
 
 FilePlaces ScenarioRunner::file_places() const {
-    return {folder_->data(), ui_->command_file(),
+    return {folder_->data(), folder_->scripts() / ".data" / "rakoda.json",
             [this](const ScenarioStep& step, const std::string& name) {
                 const auto it = vehicles_.find(name);
                 if (it == vehicles_.end())
