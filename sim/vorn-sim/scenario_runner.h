@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "file_steps.h"
 #include "scenario.h"
 #include "sim/game/sim_game.h"
 #include "sim/host/game_folder.h"
@@ -49,6 +50,7 @@ class ScenarioRunner {
     void draw(const ScenarioStep& step);
     void print_new_log();
     VehicleRef vehicle(const ScenarioStep& step, std::size_t word) const;
+    FilePlaces file_places() const;
 
     std::ostream& out_;
     std::filesystem::path temp_;
