@@ -3,10 +3,8 @@
 namespace host {
 
 RunningPlugin::RunningPlugin(const Shipment& shipment, const std::wstring& folder_name,
-                             const std::filesystem::path& location)
-    : folder(shipment, folder_name, location),
-      plugin(folder.plugin_file()),
-      menu(folder.scripts()) {}
+                             const Place& place)
+    : folder(shipment, folder_name, place), plugin(folder.plugin_file()), menu(folder.scripts()) {}
 
 RunningPlugin::~RunningPlugin() {
     if (running_) shutdown();
