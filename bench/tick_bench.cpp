@@ -8,6 +8,7 @@
 
 #include "host/entry_points.h"
 #include "host/plugin_state.h"
+#include "support/host_table.h"
 #include "sim/game/sim_game.h"
 #include "sim/host/game_folder.h"
 #include "sim/host/stand_in_host.h"
@@ -23,7 +24,7 @@ struct RunningPlugin {
 
     RunningPlugin() {
         rakoda::PluginInfo info{};
-        if (vorn_plugin_init(host.api(), &info) != 0) throw std::runtime_error("init failed");
+        if (vorn_plugin_init(rakoda::test::plugin_api(host), &info) != 0) throw std::runtime_error("init failed");
         rakoda::PluginState& state = rakoda::plugin_state();
         state.plugin_directory = temp / "rakoda";
         state.profile_directory = rakoda::resolve_profile_directory(temp / "rakoda" / "profiles");
@@ -32,7 +33,7 @@ struct RunningPlugin {
         if (!state.geometry_applied) throw std::runtime_error("vehicle not applied");
     }
     ~RunningPlugin() {
-        vorn_plugin_shutdown(host.api());
+        vorn_plugin_shutdown(rakoda::test::plugin_api(host));
         std::filesystem::remove_all(temp);
     }
 };

@@ -2,10 +2,11 @@
 
 #include <cstring>
 
+#include "sim/game/native_hashes.h"
+
 namespace vornsim {
 
-using rakoda::EntityRef;
-using rakoda::NativeCallFrame;
+using abi::NativeCallFrame;
 
 namespace {
 
@@ -28,7 +29,7 @@ EntityRef argument_ref(const NativeCallFrame& frame) {
 }  // namespace
 
 GameNatives::GameNatives(StandInHost& host, VehicleWorld& world) : host_(host) {
-    namespace n = rakoda::native;
+    namespace n = native_hash;
     VehicleWorld* w = &world;
     on(n::kPlayerCharacter, [w](NativeCallFrame& f) {
         fill_result(f, w->character());
