@@ -4,7 +4,9 @@ namespace host {
 
 RunningPlugin::RunningPlugin(const Shipment& shipment, const std::wstring& folder_name,
                              const Place& place)
-    : folder(shipment, folder_name, place), plugin(folder.plugin_file()), menu(folder.scripts()) {}
+    : folder(shipment, folder_name, place),
+      plugin(folder.plugin_file()),
+      menu(folder.scripts(), shipment.ui_template) {}
 
 RunningPlugin::~RunningPlugin() {
     if (running_) shutdown();
