@@ -8,6 +8,7 @@
 
 #include "host/entry_points.h"
 #include "host/plugin_state.h"
+#include "platform/memory.h"
 #include "sim/game/sim_game.h"
 #include "sim/host/game_folder.h"
 #include "sim/host/stand_in_host.h"
@@ -57,7 +58,11 @@ BENCHMARK(BM_UiPollWithoutCommands);
 
 void BM_HeavyTick(benchmark::State& state) {
     RunningPlugin p;
+    const std::uint64_t reads = rakoda::platform::read_system_calls();
     for (auto _ : state) p.host.tick(0.5);
+    state.counters["reads"] =
+        benchmark::Counter(static_cast<double>(rakoda::platform::read_system_calls() - reads),
+                           benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_HeavyTick);
 
