@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/natives.h"
+#include "sim/game/driving.h"
 #include "sim/game/sim_memory.h"
 #include "sim/game/vehicle_design.h"
 #include "sim/game/wheels.h"
@@ -31,8 +32,7 @@ struct SimVehicle {
 
     rakoda::VehicleRef ref;
     std::uint32_t id = 0;
-    float speed = 0.0f;
-    bool in_use = false;
+    Driving driving;
     std::unique_ptr<SimBlock> body;
     std::unique_ptr<SimBlock> plate;
     WheelSet wheel_set;

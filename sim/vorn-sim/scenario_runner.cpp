@@ -95,6 +95,8 @@ void ScenarioRunner::ticks(int count, double dt) {
     for (int i = 0; i < count; ++i) {
         advance_clock(dt);
         host_.tick(dt);
+        ride_time_ += dt;
+        record_ride();
     }
 }
 
@@ -109,6 +111,7 @@ void ScenarioRunner::advance_clock(double dt) {
 void ScenarioRunner::play(const ScenarioStep& step) {
     print_new_log();
     out_ << "> " << step.text << '\n';
+    note_ride_event(step);
     const std::string& verb = step.verb;
     if (verb == "vehicle") {
         VehicleDesign design;
@@ -116,7 +119,9 @@ void ScenarioRunner::play(const ScenarioStep& step) {
             static_cast<std::uint64_t>(std::stoull(step.option("model", "0x1e2d3c4b"), nullptr, 0));
         design.plate = step.option("plate", design.plate);
         design.wheel_count = static_cast<std::uint32_t>(to_int(step, step.option("wheels", "4")));
-        vehicles_[step.word(0, "a name")] = {game_->create_vehicle(design), design};
+        const std::string& name = step.word(0, "a name");
+        vehicles_[name] = {game_->create_vehicle(design), design};
+        rides_[name] = Ride{game_->report(vehicles_[name].ref), {}};
     } else if (verb == "enter") {
         game_->enter_vehicle(vehicle(step, 0));
     } else if (verb == "leave") {
@@ -145,6 +150,7 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         start_plugin(step.line);
     } else if (verb == "print") {
         print(step);
+    } else if (play_ride_step(step)) {
     } else {
         throw ScenarioError(step.line, "unknown step: " + verb);
     }
@@ -183,6 +189,9 @@ void ScenarioRunner::print(const ScenarioStep& step) {
         for (const fs::path& file : files)
             out_ << "--- " << fs::relative(file, folder_->data()).string() << '\n'
                  << read_file(file);
+    } else if (what == "loftra") {
+        print_new_log();
+        print_loftra(step);
     } else {
         throw ScenarioError(step.line, "cannot print " + what);
     }
@@ -205,7 +214,10 @@ rakoda::VehicleRef ScenarioRunner::vehicle(const ScenarioStep& step, std::size_t
 // reference, and the player sits where they sat.
 void ScenarioRunner::restart_game() {
     const rakoda::VehicleRef occupied = game_->occupied_vehicle();
-    for (const auto& [name, v] : vehicles_) game_->reuse_reference(v.ref, v.design);
+    for (const auto& [name, v] : vehicles_) {
+        game_->reuse_reference(v.ref, v.design);
+        rides_[name].built = game_->report(v.ref);
+    }
     if (!occupied.is_none()) game_->enter_vehicle(occupied);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ride_plot.h"
 #include "scenario.h"
 #include "sim/game/sim_game.h"
 #include "sim/host/game_folder.h"
@@ -29,6 +30,10 @@ class ScenarioRunner {
 
     // Raises ScenarioError for a step it cannot play.
     void run(const std::vector<ScenarioStep>& steps);
+    // Where pictures with a relative name go; the current directory unless set.
+    void set_picture_directory(std::filesystem::path directory) {
+        picture_directory_ = std::move(directory);
+    }
 
   private:
     void play(const ScenarioStep& step);
@@ -41,6 +46,12 @@ class ScenarioRunner {
     void print(const ScenarioStep& step);
     void print_new_log();
     rakoda::VehicleRef vehicle(const ScenarioStep& step, std::size_t word) const;
+    // The air suspension's steps (ride_steps.cpp); false for another verb.
+    bool play_ride_step(const ScenarioStep& step);
+    void record_ride();
+    void note_ride_event(const ScenarioStep& step);
+    void plot_ride(const ScenarioStep& step);
+    void print_loftra(const ScenarioStep& step);
 
     std::ostream& out_;
     std::filesystem::path temp_;
@@ -54,6 +65,16 @@ class ScenarioRunner {
         VehicleDesign design;
     };
     std::map<std::string, NamedVehicle> vehicles_;
+    // What the game held of each vehicle at every tick since its last plot.
+    struct Ride {
+        VehicleReport built;
+        std::vector<RideSample> samples;
+        std::vector<RideEvent> events;
+    };
+    std::map<std::string, Ride> rides_;
+    double ride_time_ = 0.0;
+    std::filesystem::path picture_directory_ = ".";
+    std::vector<PresetMark> stored_presets(const VehicleDesign& design) const;
     std::size_t log_printed_ = 0;
     double clock_remainder_ms_ = 0.0;
 };
