@@ -13,6 +13,7 @@
 #include "sim/host/game_folder.h"
 #include "sim/host/stand_in_host.h"
 #include "store/profile_directory.h"
+#include "support/host_table.h"
 #include "ui/ui_poll.h"
 
 namespace {
@@ -24,7 +25,8 @@ struct RunningPlugin {
 
     RunningPlugin() {
         rakoda::PluginInfo info{};
-        if (vorn_plugin_init(host.api(), &info) != 0) throw std::runtime_error("init failed");
+        if (vorn_plugin_init(rakoda::test::plugin_api(host), &info) != 0)
+            throw std::runtime_error("init failed");
         rakoda::PluginState& state = rakoda::plugin_state();
         state.plugin_directory = temp / "rakoda";
         state.profile_directory = rakoda::resolve_profile_directory(temp / "rakoda" / "profiles");
@@ -33,7 +35,7 @@ struct RunningPlugin {
         if (!state.geometry_applied) throw std::runtime_error("vehicle not applied");
     }
     ~RunningPlugin() {
-        vorn_plugin_shutdown(host.api());
+        vorn_plugin_shutdown(rakoda::test::plugin_api(host));
         std::filesystem::remove_all(temp);
     }
 };

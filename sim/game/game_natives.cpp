@@ -1,10 +1,11 @@
 #include "sim/game/game_natives.h"
 
 
+#include "sim/game/native_hashes.h"
+
 namespace vornsim {
 
-using rakoda::EntityRef;
-using rakoda::NativeCallFrame;
+using abi::NativeCallFrame;
 
 namespace {
 
@@ -27,7 +28,7 @@ EntityRef argument_ref(const NativeCallFrame& frame) {
 }  // namespace
 
 GameNatives::GameNatives(StandInHost& host, VehicleWorld& world) : host_(host) {
-    namespace n = rakoda::native;
+    namespace n = native_hash;
     VehicleWorld* w = &world;
     on(n::kPlayerCharacter, [w](NativeCallFrame& f) {
         fill_result(f, w->character());

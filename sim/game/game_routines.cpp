@@ -38,7 +38,7 @@ std::uint64_t GameRoutines::run(std::uint64_t rva, const os::RoutineArgs& args) 
     switch (rva) {
         case game_rva::kVehicleFromRef: {
             const SimVehicle* v =
-                world_.find(rakoda::VehicleRef{peek<std::uint64_t>(a), peek<std::uint64_t>(a + 8)});
+                world_.find(VehicleRef{peek<std::uint64_t>(a), peek<std::uint64_t>(a + 8)});
             return v == nullptr ? 0 : v->objects.vehicle;
         }
         case game_rva::kPlateHolderById:

@@ -6,10 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "sim/game/game_input.h"
 #include "sim/game/game_natives.h"
 #include "sim/game/game_routines.h"
 #include "sim/game/geometry_report.h"
+#include "sim/game/image_imports.h"
 #include "sim/game/sim_image.h"
 #include "sim/game/sim_memory.h"
 #include "sim/game/vehicle_design.h"
@@ -23,6 +26,8 @@ class SimGame {
   public:
     struct Options {
         bool image_present = true;
+        // What the image imports; the game's input goes through these slots.
+        std::vector<ImportedLibrary> imports = game_imports();
     };
 
     explicit SimGame(StandInHost& host, Options options);
@@ -33,44 +38,43 @@ class SimGame {
 
     bool image_present() const { return image_ != nullptr; }
     SimImage& image() { return *image_; }
+    // The game's window and input reads (only with an image, whose imports they go through).
+    GameInput& input() { return *input_; }
+    const ImportSlots& import_slots() const { return import_slots_; }
 
     // Vehicles and the player.
-    rakoda::VehicleRef create_vehicle(const VehicleDesign& design = {}) {
-        return world_.create(design);
-    }
-    void delete_vehicle(rakoda::VehicleRef ref) { world_.remove(ref); }
+    VehicleRef create_vehicle(const VehicleDesign& design = {}) { return world_.create(design); }
+    void delete_vehicle(VehicleRef ref) { world_.remove(ref); }
     // Deletes the vehicle behind `ref` and creates another one under the same reference.
-    void reuse_reference(rakoda::VehicleRef ref, const VehicleDesign& design) {
+    void reuse_reference(VehicleRef ref, const VehicleDesign& design) {
         world_.reuse_reference(ref, design);
     }
-    rakoda::EntityRef player_character() const { return world_.character(); }
-    rakoda::EntityRef switch_character() { return world_.switch_character(); }
-    void enter_vehicle(rakoda::VehicleRef ref) { world_.enter(ref); }
+    EntityRef player_character() const { return world_.character(); }
+    EntityRef switch_character() { return world_.switch_character(); }
+    void enter_vehicle(VehicleRef ref) { world_.enter(ref); }
     void leave_vehicle() { world_.leave(); }
     // The vehicle the player sits in; none when on foot.
-    rakoda::VehicleRef occupied_vehicle() const { return world_.occupied(); }
+    VehicleRef occupied_vehicle() const { return world_.occupied(); }
     void set_stand_down(bool on) { world_.set_stand_down(on); }
-    void set_speed(rakoda::VehicleRef ref, float metres_per_second) {
+    void set_speed(VehicleRef ref, float metres_per_second) {
         world_.at(ref).driving.speed_mps = metres_per_second;
     }
     // In use: the engine runs.
-    void set_in_use(rakoda::VehicleRef ref, bool in_use) {
-        world_.at(ref).driving.engine_on = in_use;
-    }
-    Driving& driving(rakoda::VehicleRef ref) { return world_.at(ref).driving; }
+    void set_in_use(VehicleRef ref, bool in_use) { world_.at(ref).driving.engine_on = in_use; }
+    Driving& driving(VehicleRef ref) { return world_.at(ref).driving; }
 
     // World events behind the plugin's back.
     // New wheel, suspension and strut objects holding the current values; the old ones go.
-    void rebuild_wheels(rakoda::VehicleRef ref);
+    void rebuild_wheels(VehicleRef ref);
     // Turns the wheel's current pose basis about its vertical axis.
-    void turn_wheel_basis(rakoda::VehicleRef ref, std::size_t wheel, float degrees) {
+    void turn_wheel_basis(VehicleRef ref, std::size_t wheel, float degrees) {
         world_.at(ref).wheel_set.turn_basis(wheel, degrees);
     }
     // The Mod Shop's resize: radius, rim radius, width, rim width.
-    void resize_wheel(rakoda::VehicleRef ref, std::size_t wheel, std::array<float, 4> native) {
+    void resize_wheel(VehicleRef ref, std::size_t wheel, std::array<float, 4> native) {
         world_.at(ref).wheel_set.resize(wheel, native);
     }
-    void set_lowered_suspension(rakoda::VehicleRef ref, bool on) {
+    void set_lowered_suspension(VehicleRef ref, bool on) {
         world_.at(ref).wheel_set.set_lowered(on);
     }
 
@@ -85,11 +89,13 @@ class SimGame {
     // How often the routine at `rva` was called, faulting calls included.
     std::size_t routine_calls(std::uint64_t rva) const;
 
-    const VehicleObjects& objects(rakoda::VehicleRef ref) const { return world_.at(ref).objects; }
-    VehicleReport report(rakoda::VehicleRef ref) const { return world_.at(ref).wheel_set.report(); }
+    const VehicleObjects& objects(VehicleRef ref) const { return world_.at(ref).objects; }
+    VehicleReport report(VehicleRef ref) const { return world_.at(ref).wheel_set.report(); }
 
   private:
     std::unique_ptr<SimImage> image_;
+    ImportSlots import_slots_;
+    std::unique_ptr<GameInput> input_;
     VehicleWorld world_;
     std::unique_ptr<GameRoutines> routines_;
     GameNatives natives_;

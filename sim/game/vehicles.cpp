@@ -6,9 +6,6 @@
 
 namespace vornsim {
 
-using rakoda::EntityRef;
-using rakoda::VehicleRef;
-
 namespace {
 
 constexpr std::uint64_t kModelHolderInBlock = 0x800;  // in the vehicle's block

@@ -3,24 +3,24 @@
 
 #include <filesystem>
 
-#include "host/host_api.h"
+#include "sim/host/host_abi.h"
 
 namespace vornsim {
 
 class PluginLibrary {
   public:
-    using InitFn = std::int32_t (*)(const rakoda::HostApi*, rakoda::PluginInfo*);
-    using ShutdownFn = void (*)(const rakoda::HostApi*);
+    using InitFn = std::int32_t (*)(const abi::HostApi*, abi::PluginInfo*);
+    using ShutdownFn = void (*)(const abi::HostApi*);
 
     explicit PluginLibrary(const std::filesystem::path& file);
     ~PluginLibrary();
     PluginLibrary(const PluginLibrary&) = delete;
     PluginLibrary& operator=(const PluginLibrary&) = delete;
 
-    std::int32_t init(const rakoda::HostApi* api, rakoda::PluginInfo* info) const {
+    std::int32_t init(const abi::HostApi* api, abi::PluginInfo* info) const {
         return init_(api, info);
     }
-    void shutdown(const rakoda::HostApi* api) const { shutdown_(api); }
+    void shutdown(const abi::HostApi* api) const { shutdown_(api); }
     // Any other symbol the library exports; null when there is none.
     void* symbol(const char* name) const;
 

@@ -6,9 +6,9 @@
 
 namespace vornsim {
 
-using rakoda::HostApi;
-using rakoda::HostStringView;
-using rakoda::NativeCallFrame;
+using abi::HostApi;
+using abi::HostStringView;
+using abi::NativeCallFrame;
 
 StandInHost::StandInHost(HostConfig config) : config_(config) {
     rebuild_table();
@@ -69,7 +69,7 @@ void StandInHost::log_cb(void* user, std::int32_t level, const HostStringView* t
         throw std::runtime_error("host log failed");
 }
 
-std::int32_t StandInHost::register_cb(void* user, rakoda::TickCallback cb, std::uint64_t context,
+std::int32_t StandInHost::register_cb(void* user, abi::TickCallback cb, std::uint64_t context,
                                       std::uint64_t* handle) {
     auto* self = static_cast<StandInHost*>(user);
     if (self->config_.register_result != 0) return self->config_.register_result;

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_api.h"
-#include "host/natives.h"
+#include "sim/host/host_abi.h"
 
 namespace vornsim {
 
@@ -21,8 +20,8 @@ struct LogLine {
 };
 
 struct HostConfig {
-    std::uint32_t struct_size = 88;
-    std::uint16_t api_version = 1;
+    std::uint32_t struct_size = abi::kHostApiSize;
+    std::uint16_t api_version = abi::kHostApiVersion;
     std::uint16_t api_revision = 1;
     bool has_log = true;
     bool has_register_tick = true;
@@ -44,7 +43,7 @@ struct HostConfig {
 };
 
 // Returns the host's result code; fills frame.result_count and the results.
-using NativeHandler = std::function<std::int32_t(rakoda::NativeCallFrame& frame)>;
+using NativeHandler = std::function<std::int32_t(abi::NativeCallFrame& frame)>;
 
 class StandInHost {
   public:
@@ -53,7 +52,7 @@ class StandInHost {
     StandInHost& operator=(const StandInHost&) = delete;
 
     // The table handed to the plugin; its struct_size says how much of it is valid.
-    const rakoda::HostApi* api() const { return reinterpret_cast<const rakoda::HostApi*>(table_); }
+    const abi::HostApi* api() const { return reinterpret_cast<const abi::HostApi*>(table_); }
     // Table fields are fixed at construction; the answers (capabilities, register result) are
     // read live, so a test may change them between calls.
     HostConfig& config() { return config_; }
@@ -64,8 +63,8 @@ class StandInHost {
     void off_native(std::uint64_t hash) { natives_.erase(hash); }
     std::size_t native_calls(std::uint64_t hash) const;
     // The most recent native calls, oldest first (at most kRecentFrames).
-    std::vector<rakoda::NativeCallFrame> recent_frames() const;
-    const rakoda::NativeCallFrame& last_frame() const;
+    std::vector<abi::NativeCallFrame> recent_frames() const;
+    const abi::NativeCallFrame& last_frame() const;
 
     bool tick_registered() const { return tick_ != nullptr; }
     std::uint64_t unregistered_handle() const { return unregistered_handle_; }
@@ -79,20 +78,19 @@ class StandInHost {
     std::size_t count_capability_queries(const std::string& name) const;
 
   private:
-    static void log_cb(void* user, std::int32_t level, const rakoda::HostStringView* text);
-    static std::int32_t register_cb(void* user, rakoda::TickCallback cb, std::uint64_t context,
+    static void log_cb(void* user, std::int32_t level, const abi::HostStringView* text);
+    static std::int32_t register_cb(void* user, abi::TickCallback cb, std::uint64_t context,
                                     std::uint64_t* handle);
     static void unregister_cb(void* user, std::uint64_t handle);
-    static std::int32_t query_cb(void* user, const rakoda::HostStringView* name,
-                                 std::uint32_t* value);
-    static std::int32_t invoke_cb(void* user, std::uint64_t hash, rakoda::NativeCallFrame* frame);
+    static std::int32_t query_cb(void* user, const abi::HostStringView* name, std::uint32_t* value);
+    static std::int32_t invoke_cb(void* user, std::uint64_t hash, abi::NativeCallFrame* frame);
 
     void rebuild_table();
 
     HostConfig config_;
     alignas(8) unsigned char table_[128]{};
     std::vector<LogLine> log_;
-    rakoda::TickCallback tick_ = nullptr;
+    abi::TickCallback tick_ = nullptr;
     std::uint64_t tick_context_ = 0;
     std::uint64_t unregistered_handle_ = 0;
     std::map<std::uint64_t, NativeHandler> natives_;
@@ -100,7 +98,7 @@ class StandInHost {
     std::map<std::string, std::size_t> capability_queries_;
     // A ring, so recording a call allocates nothing once the host runs.
     static constexpr std::size_t kRecentFrames = 64;
-    std::array<rakoda::NativeCallFrame, kRecentFrames> frames_{};
+    std::array<abi::NativeCallFrame, kRecentFrames> frames_{};
     std::size_t frames_recorded_ = 0;
 };
 

@@ -52,34 +52,6 @@ int profile_value(const std::string& text, const std::string& key) {
     return std::atoi(text.c_str() + at + key.size() + 1);
 }
 
-const char* mode_name(std::uint32_t mode) {
-    switch (mode) {
-        case 1:
-            return "stopped";
-        case 2:
-            return "moving";
-        case 3:
-            return "parked";
-        default:
-            return "unknown";
-    }
-}
-
-const char* order_name(std::int32_t order) {
-    switch (order) {
-        case 1:
-            return "front first";
-        case 2:
-            return "rear first";
-        default:
-            return "both axles together";
-    }
-}
-
-std::string slot_name(std::int32_t slot) {
-    return slot == 0 ? "none" : std::to_string(slot);
-}
-
 }  // namespace
 
 bool ScenarioRunner::play_ride_step(const ScenarioStep& step) {
@@ -154,7 +126,7 @@ void ScenarioRunner::plot_ride(const ScenarioStep& step) {
 }
 
 void ScenarioRunner::print_loftra(const ScenarioStep& step) {
-    const rakoda::VehicleRef ref = vehicle(step, 1);
+    const VehicleRef ref = vehicle(step, 1);
     const std::string& name = step.words[1];
     const NamedVehicle& v = vehicles_.at(name);
     const Driving& d = game_->driving(ref);
@@ -175,22 +147,29 @@ void ScenarioRunner::print_loftra(const ScenarioStep& step) {
         out_ << "  preset " << m.slot << ": front " << m.front_mm << " mm, rear " << m.rear_mm
              << " mm\n";
     if (!plugin_) return;
-    const rakoda::UiStateBlock b = ui_->read_state();
     char model[24];
     std::snprintf(model, sizeof model, "%016llx", static_cast<unsigned long long>(v.design.model));
-    if ((b.state_flags & 2u) == 0 || std::string(b.model_hex, sizeof b.model_hex) != model) {
-        out_ << "  menu: not the tracked vehicle\n";
-        return;
-    }
-    out_ << "  menu: automatic " << ((b.loftra_flags & 1u) ? "on" : "off") << ", mode "
-         << mode_name(b.auto_mode) << ((b.loftra_flags & 8u) ? " (held)" : "") << "; moving "
-         << b.moving_slot << ", stopped " << b.stopped_slot << ", parked "
-         << slot_name(b.parked_slot) << "; " << order_name(b.loftra_order) << ", "
-         << b.loftra_duration_ms << " ms\n"
-         << "  menu: stored presets " << b.stored_presets << ", last preset "
-         << slot_name(b.target_slot) << ", " << ((b.loftra_flags & 4u) ? "moving, " : "at rest, ")
-         << "progress " << b.motion_progress / 10.0 << "%, speed " << b.last_speed / 100.0
-         << " km/h\n";
+    // What the menu shows, as the script decodes the block.
+    out_ << menu_->evaluate(std::string(R"lua((function()
+    local s = Rakoda.read_state()
+    if not s then return "  menu: the block cannot be read" end
+    if not s.tracked or s.model ~= ")lua") +
+                            model + R"lua(" then return "  menu: not the tracked vehicle" end
+    local modes = { [0] = "unknown", "stopped", "moving", "parked" }
+    local orders = { [0] = "both axles together", "front first", "rear first" }
+    local function slot(n) if n == 0 then return "none" end return tostring(n) end
+    local stored = {}
+    for i = 1, 3 do if s.stored[i] then stored[#stored + 1] = tostring(i) end end
+    return "  menu: automatic " .. (s.loftra_automatic and "on" or "off") .. ", mode "
+        .. modes[s.auto_mode] .. (s.auto_hold and " (held)" or "") .. "; moving " .. s.moving_slot
+        .. ", stopped " .. s.stopped_slot .. ", parked " .. slot(s.parked_slot) .. "; "
+        .. orders[s.order] .. ", " .. s.duration_ms .. " ms\n"
+        .. "  menu: stored presets " .. (#stored > 0 and table.concat(stored, " ") or "none")
+        .. ", last preset " .. slot(s.target_slot) .. ", "
+        .. (s.motion_running and "moving" or "at rest") .. ", progress "
+        .. s.motion_progress / 10 .. "%, speed " .. s.last_speed / 100 .. " km/h"
+end)())lua")
+         << '\n';
 }
 
 }  // namespace vornsim

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "file_steps.h"
 #include "sim/os/clock.h"
 
 namespace vornsim {
@@ -14,7 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kFrameSeconds = 1.0 / 60.0;
 // Two frames gather more than the 0.02 s after which the plugin reads the command file.
 constexpr int kFramesPerUiCommand = 2;
 
@@ -56,7 +56,8 @@ ScenarioRunner::ScenarioRunner(const fs::path& plugin_file, const fs::path& data
     : out_(out), temp_(make_temp_directory("vorn-sim")) {
     folder_ = std::make_unique<GameFolder>(temp_, plugin_file, data_dir);
     game_ = std::make_unique<SimGame>(host_);
-    ui_ = std::make_unique<UiClient>(folder_->scripts());
+    menu_ = std::make_unique<MenuScriptHost>(folder_->scripts(),
+                                             [this](int key) { return held_keys_.count(key) > 0; });
 }
 
 ScenarioRunner::~ScenarioRunner() {
@@ -76,13 +77,15 @@ void ScenarioRunner::run(const std::vector<ScenarioStep>& steps) {
 void ScenarioRunner::start_plugin(int line) {
     if (plugin_) return;
     plugin_ = std::make_unique<PluginLibrary>(folder_->plugin_file());
-    rakoda::PluginInfo info{};
+    abi::PluginInfo info{};
     const std::int32_t code = plugin_->init(host_.api(), &info);
     if (code != 0) {
         plugin_.reset();
         throw ScenarioError(line, "plugin init returned " + std::to_string(code));
     }
-    ui_->load_script();
+    // The host runs the script the plugin has just installed.
+    if (!menu_->load())
+        throw ScenarioError(line, "the menu script does not run: " + menu_->errors().back());
 }
 
 void ScenarioRunner::stop_plugin() {
@@ -95,6 +98,7 @@ void ScenarioRunner::ticks(int count, double dt) {
     for (int i = 0; i < count; ++i) {
         advance_clock(dt);
         host_.tick(dt);
+        menu_->frame();
         ride_time_ += dt;
         record_ride();
     }
@@ -144,10 +148,15 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         ticks(static_cast<int>(seconds / kFrameSeconds + 0.5), kFrameSeconds);
     } else if (verb == "ui") {
         send_ui(step);
+    } else if (verb == "press") {
+        press_key(step);
+
     } else if (verb == "restart") {
         stop_plugin();
         restart_game();
         start_plugin(step.line);
+    } else if (verb == "file") {
+        play_file_step(step, file_places());
     } else if (verb == "print") {
         print(step);
     } else if (play_ride_step(step)) {
@@ -161,7 +170,7 @@ void ScenarioRunner::send_ui(const ScenarioStep& step) {
     const std::string& name = step.word(0, "a command name");
     const int times = to_int(step, step.option("times", "1"));
     for (int i = 0; i < times; ++i) {
-        ui_->send(name);
+        if (!menu_->send(name)) throw ScenarioError(step.line, "the menu did not send " + name);
         ticks(kFramesPerUiCommand, kFrameSeconds);
     }
 }
@@ -176,7 +185,9 @@ void ScenarioRunner::print(const ScenarioStep& step) {
              << to_text(game_->report(vehicle(step, 1)));
     } else if (what == "state") {
         print_new_log();
-        out_ << describe_ui_state(ui_->read_state());
+        print_state();
+    } else if (what == "menu") {
+        print_menu(step);
     } else if (what == "files") {
         print_new_log();
         const fs::path dir = folder_->data() / step.word(1, "a folder of the data folder");
@@ -203,7 +214,18 @@ void ScenarioRunner::print_new_log() {
         out_ << '[' << log[log_printed_].level << "] " << log[log_printed_].text << '\n';
 }
 
-rakoda::VehicleRef ScenarioRunner::vehicle(const ScenarioStep& step, std::size_t word) const {
+FilePlaces ScenarioRunner::file_places() const {
+    return {folder_->data(), folder_->scripts() / ".data" / "rakoda.json",
+            [this](const ScenarioStep& step, const std::string& name) {
+                const auto it = vehicles_.find(name);
+                if (it == vehicles_.end())
+                    throw ScenarioError(step.line, "no vehicle named " + name);
+                return folder_->data() / "profiles" /
+                       profile_file_name(it->second.design.model, it->second.design.plate);
+            }};
+}
+
+VehicleRef ScenarioRunner::vehicle(const ScenarioStep& step, std::size_t word) const {
     const std::string& name = step.word(word, "a vehicle name");
     const auto it = vehicles_.find(name);
     if (it == vehicles_.end()) throw ScenarioError(step.line, "no vehicle named " + name);
@@ -213,7 +235,7 @@ rakoda::VehicleRef ScenarioRunner::vehicle(const ScenarioStep& step, std::size_t
 // A new game session: every vehicle is built afresh as the game builds it, under its old
 // reference, and the player sits where they sat.
 void ScenarioRunner::restart_game() {
-    const rakoda::VehicleRef occupied = game_->occupied_vehicle();
+    const VehicleRef occupied = game_->occupied_vehicle();
     for (const auto& [name, v] : vehicles_) {
         game_->reuse_reference(v.ref, v.design);
         rides_[name].built = game_->report(v.ref);

@@ -1,24 +1,28 @@
 #pragma once
 // Plays a scenario through the real plugin library: the stand-in host loads it from a laid-out
-// game folder, the simulated game answers its natives and holds the vehicles, and the menu's side
-// of the conversation goes through the real command file and state block.
+// game folder, the simulated game answers its natives and holds the vehicles, and the installed
+// menu script runs every host frame, reading the real state block and writing the command file.
 
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "file_steps.h"
 #include "ride_plot.h"
 #include "scenario.h"
 #include "sim/game/sim_game.h"
 #include "sim/host/game_folder.h"
+#include "sim/host/menu_script_host.h"
 #include "sim/host/plugin_library.h"
 #include "sim/host/stand_in_host.h"
-#include "sim/host/ui_client.h"
 
 namespace vornsim {
+
+inline constexpr double kFrameSeconds = 1.0 / 60.0;
 
 class ScenarioRunner {
   public:
@@ -43,9 +47,14 @@ class ScenarioRunner {
     void ticks(int count, double dt);
     void advance_clock(double dt);
     void send_ui(const ScenarioStep& step);
+    // The player at the menu (scenario_menu_steps.cpp).
+    void press_key(const ScenarioStep& step);
+    void print_menu(const ScenarioStep& step);
+    void print_state();
     void print(const ScenarioStep& step);
     void print_new_log();
-    rakoda::VehicleRef vehicle(const ScenarioStep& step, std::size_t word) const;
+    VehicleRef vehicle(const ScenarioStep& step, std::size_t word) const;
+    FilePlaces file_places() const;
     // The air suspension's steps (ride_steps.cpp); false for another verb.
     bool play_ride_step(const ScenarioStep& step);
     void record_ride();
@@ -59,9 +68,10 @@ class ScenarioRunner {
     StandInHost host_;
     std::unique_ptr<SimGame> game_;
     std::unique_ptr<PluginLibrary> plugin_;
-    std::unique_ptr<UiClient> ui_;
+    std::unique_ptr<MenuScriptHost> menu_;
+    std::set<int> held_keys_;
     struct NamedVehicle {
-        rakoda::VehicleRef ref;
+        VehicleRef ref;
         VehicleDesign design;
     };
     std::map<std::string, NamedVehicle> vehicles_;

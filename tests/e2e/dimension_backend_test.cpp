@@ -32,7 +32,7 @@ TEST(DimensionBackend, StartupLogsTheVerdictForTheGameInTheProcess) {
             vornsim::PluginLibrary plugin(folder.plugin_file());
             vornsim::StandInHost host;
             vornsim::SimGame game(host, vornsim::SimGame::Options{c.image_present});
-            rakoda::PluginInfo info{};
+            vornsim::abi::PluginInfo info{};
             ASSERT_EQ(plugin.init(host.api(), &info), 0);
             plugin.shutdown(host.api());
             EXPECT_EQ(host.count(c.level, "Rakoda native Mod Shop dimension backend: " + c.verdict),

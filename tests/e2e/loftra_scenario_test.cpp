@@ -3,13 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 
+#include "scenario.h"
+#include "scenario_runner.h"
 #include "sim/host/game_folder.h"
 
 namespace {
@@ -21,18 +22,12 @@ class LoftraScenario : public ::testing::Test {
     fs::path temp = vornsim::make_temp_directory("rakoda-loftra-e2e");
     void TearDown() override { fs::remove_all(temp); }
 
-    // vorn-sim's output for the scenario; the test fails when it does not end well.
     std::string play(const std::string& scenario) {
-        { std::ofstream(temp / "scenario.txt") << scenario; }
-        const std::string command = std::string("'") + RAKODA_VORN_SIM + "' --plugin '" +
-                                    RAKODA_PLUGIN_FILE + "' --pictures '" + temp.string() + "' '" +
-                                    (temp / "scenario.txt").string() + "' 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        std::string out;
-        char buffer[4096];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-        EXPECT_EQ(pclose(pipe), 0) << out;
-        return out;
+        std::ostringstream out;
+        vornsim::ScenarioRunner runner(RAKODA_PLUGIN_FILE, RAKODA_DATA_DIR, out);
+        runner.set_picture_directory(temp);
+        runner.run(vornsim::parse_scenario(scenario));
+        return out.str();
     }
 };
 
@@ -122,7 +117,7 @@ print loftra car
     // After the restart: the files bring the presets and the order back.
     EXPECT_NE(out.rfind("  preset 1: front -50 mm, rear -30 mm"), std::string::npos);
     EXPECT_NE(out.rfind("rear first, 2000 ms"), std::string::npos) << out;
-    EXPECT_NE(out.rfind("stored presets 3"), std::string::npos);
+    EXPECT_NE(out.rfind("stored presets 1 2"), std::string::npos);
 }
 
 }  // namespace

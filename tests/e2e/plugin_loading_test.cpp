@@ -35,7 +35,7 @@ class PluginLoading : public ::testing::Test {
 
 TEST_F(PluginLoading, StartsTicksAndShutsDownWithItsLogLines) {
     StandInHost host;
-    rakoda::PluginInfo info{};
+    vornsim::abi::PluginInfo info{};
     ASSERT_EQ(plugin_->init(host.api(), &info), 0);
     EXPECT_EQ(host.count(2,
                          "Rakoda loaded: persistent model+plate height, total track width and "

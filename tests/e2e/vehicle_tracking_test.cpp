@@ -10,17 +10,16 @@
 #include <string>
 
 #include "sim/game/geometry_report.h"
+#include "sim/game/native_hashes.h"
 #include "sim/game/sim_game.h"
 #include "sim/host/game_folder.h"
+#include "sim/host/menu_script_host.h"
 #include "sim/host/plugin_library.h"
 #include "sim/host/stand_in_host.h"
-#include "sim/host/ui_client.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::uint64_t kVehicleChanged = 0x0F1DF8CF8EFCEE52;
 
 class VehicleTracking : public ::testing::Test {
   protected:
@@ -29,7 +28,7 @@ class VehicleTracking : public ::testing::Test {
         folder_ = std::make_unique<vornsim::GameFolder>(temp_, RAKODA_PLUGIN_FILE, RAKODA_DATA_DIR);
         plugin_ = std::make_unique<vornsim::PluginLibrary>(folder_->plugin_file());
         game_ = std::make_unique<vornsim::SimGame>(host_);
-        menu_ = std::make_unique<vornsim::UiClient>(folder_->scripts());
+        menu_ = std::make_unique<vornsim::MenuScriptHost>(folder_->scripts(), nullptr);
         start();
     }
     void TearDown() override {
@@ -40,19 +39,18 @@ class VehicleTracking : public ::testing::Test {
     }
 
     void start() {
-        rakoda::PluginInfo info{};
+        vornsim::abi::PluginInfo info{};
         ASSERT_EQ(plugin_->init(host_.api(), &info), 0);
-        menu_->load_script();
+        ASSERT_TRUE(menu_->load());
     }
     void heavy_tick() { host_.tick(0.5); }
     // The poll picks the command up and the same tick runs it.
     void send(const char* name) {
-        menu_->send(name);
+        ASSERT_TRUE(menu_->send(name));
         host_.tick(0.02);
     }
     std::uint64_t generation() const {
-        const rakoda::UiStateBlock block = menu_->read_state();
-        return (std::uint64_t{block.generation_high} << 32) | block.generation_low;
+        return std::stoull(menu_->state_field("generation"), nullptr, 16);
     }
     // Status lines logged since `from` that carry `field`.
     std::size_t status_lines_with(const std::string& field, std::size_t from = 0) const {
@@ -65,8 +63,8 @@ class VehicleTracking : public ::testing::Test {
         }
         return n;
     }
-    rakoda::VehicleRef enter(const vornsim::VehicleDesign& design = {}) {
-        const rakoda::VehicleRef car = game_->create_vehicle(design);
+    vornsim::VehicleRef enter(const vornsim::VehicleDesign& design = {}) {
+        const vornsim::VehicleRef car = game_->create_vehicle(design);
         game_->enter_vehicle(car);
         heavy_tick();
         return car;
@@ -77,11 +75,11 @@ class VehicleTracking : public ::testing::Test {
     std::unique_ptr<vornsim::GameFolder> folder_;
     std::unique_ptr<vornsim::PluginLibrary> plugin_;
     std::unique_ptr<vornsim::SimGame> game_;
-    std::unique_ptr<vornsim::UiClient> menu_;
+    std::unique_ptr<vornsim::MenuScriptHost> menu_;
 };
 
 TEST_F(VehicleTracking, AProfileOutOfBoundsIsRetriedAndNothingIsWritten) {
-    const rakoda::VehicleRef car = game_->create_vehicle({0xff, "AB 12", 4});
+    const vornsim::VehicleRef car = game_->create_vehicle({0xff, "AB 12", 4});
     const std::string untouched = to_text(game_->report(car));
     game_->enter_vehicle(car);
     heavy_tick();
@@ -109,26 +107,26 @@ TEST_F(VehicleTracking, AProfileOutOfBoundsIsRetriedAndNothingIsWritten) {
                           "-200..200 mm"),
               1u);
     EXPECT_EQ(host_.count(3, "Profile read pending; retrying automatically"), 1u);
-    EXPECT_EQ(std::string(menu_->read_state().status_text), "Waiting for vehicle geometry...");
+    EXPECT_EQ(menu_->state_field("status"), "Waiting for vehicle geometry...");
     EXPECT_EQ(to_text(game_->report(car)), untouched);
 }
 
 TEST_F(VehicleTracking, TheGameIsToldOnceForEachChangedSetting) {
     enter();
-    const std::size_t calls = host_.native_calls(kVehicleChanged);
+    const std::size_t calls = host_.native_calls(vornsim::native_hash::kVehicleChanged);
     send("front_height_up");
-    EXPECT_EQ(host_.native_calls(kVehicleChanged), calls + 1);
+    EXPECT_EQ(host_.native_calls(vornsim::native_hash::kVehicleChanged), calls + 1);
     heavy_tick();
     send("front_height_reset");
-    EXPECT_EQ(host_.native_calls(kVehicleChanged), calls + 2);
+    EXPECT_EQ(host_.native_calls(vornsim::native_hash::kVehicleChanged), calls + 2);
     send("front_height_reset");  // the same setting again
     heavy_tick();
-    EXPECT_EQ(host_.native_calls(kVehicleChanged), calls + 2);
+    EXPECT_EQ(host_.native_calls(vornsim::native_hash::kVehicleChanged), calls + 2);
 }
 
 TEST_F(VehicleTracking, ARebuiltVehicleUnderTheSamePlateCountsAsNew) {
     const vornsim::VehicleDesign design{0xff, "AB 12", 4};
-    const rakoda::VehicleRef car = enter(design);
+    const vornsim::VehicleRef car = enter(design);
     send("front_height_up");
     game_->leave_vehicle();
     heavy_tick();  // parked with its front height of 5
@@ -143,7 +141,7 @@ TEST_F(VehicleTracking, ARebuiltVehicleUnderTheSamePlateCountsAsNew) {
 }
 
 TEST_F(VehicleTracking, ACharacterSwitchReleasesAndTakesTheCarBackInOneTick) {
-    const rakoda::VehicleRef car = enter();
+    const vornsim::VehicleRef car = enter();
     send("front_height_up");
     const std::uint64_t before = generation();
     const std::size_t from = host_.log().size();

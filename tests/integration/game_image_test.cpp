@@ -15,6 +15,7 @@
 #include "geometry/game_routines.h"
 #include "host/entry_points.h"
 #include "platform/memory.h"
+#include "support/host_table.h"
 #include "sim/game/sim_game.h"
 #include "sim/os/short_reads.h"
 #include "support/scratch_directory.h"
@@ -196,8 +197,8 @@ TEST(StartupVerdict, LogsTheDimensionBackendVerdict) {
         vornsim::StandInHost host;
         vornsim::SimGame game(host, vornsim::SimGame::Options{c.image_present});
         PluginInfo info{};
-        ASSERT_EQ(vorn_plugin_init(host.api(), &info), 0);
-        vorn_plugin_shutdown(host.api());
+        ASSERT_EQ(vorn_plugin_init(test::plugin_api(host), &info), 0);
+        vorn_plugin_shutdown(test::plugin_api(host));
         EXPECT_EQ(host.count(c.level, kVerdictPrefix + c.verdict), 1u) << c.verdict;
     }
 }

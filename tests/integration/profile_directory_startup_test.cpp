@@ -7,6 +7,7 @@
 
 #include "host/entry_points.h"
 #include "host/plugin_state.h"
+#include "support/host_table.h"
 #include "sim/host/stand_in_host.h"
 #include "store/profile_directory.h"
 
@@ -16,7 +17,7 @@ namespace {
 TEST(ProfileDirectoryStartup, ResolvedAtInitNotCreatedAndReleasedAtShutdown) {
     vornsim::StandInHost host;
     PluginInfo info{};
-    ASSERT_EQ(vorn_plugin_init(host.api(), &info), 0);
+    ASSERT_EQ(vorn_plugin_init(test::plugin_api(host), &info), 0);
     PluginState& state = plugin_state();
     ASSERT_TRUE(state.profile_directory.has_value());
     EXPECT_EQ(*state.profile_directory,
@@ -24,7 +25,7 @@ TEST(ProfileDirectoryStartup, ResolvedAtInitNotCreatedAndReleasedAtShutdown) {
     EXPECT_TRUE(state.profile_directory->is_absolute());
     EXPECT_FALSE(std::filesystem::exists(*state.profile_directory));
 
-    vorn_plugin_shutdown(host.api());
+    vorn_plugin_shutdown(test::plugin_api(host));
     EXPECT_FALSE(state.profile_directory.has_value());
 }
 

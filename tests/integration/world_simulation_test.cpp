@@ -22,6 +22,7 @@
 
 #include "host/entry_points.h"
 #include "host/plugin_state.h"
+#include "support/host_table.h"
 #include "sim/game/sim_game.h"
 #include "sim/game/sim_image.h"
 #include "sim/host/game_folder.h"
@@ -66,13 +67,13 @@ class WorldRun {
         host_ = std::make_unique<vornsim::StandInHost>();
         game_ = std::make_unique<vornsim::SimGame>(*host_);
         PluginInfo info{};
-        started_ = vorn_plugin_init(host_->api(), &info) == 0;
+        started_ = vorn_plugin_init(test::plugin_api(*host_), &info) == 0;
         state().plugin_directory = temp_ / "rakoda";
         state().profile_directory = resolve_profile_directory(temp_ / "rakoda" / "profiles");
         last_generation_ = state().generation();
     }
     ~WorldRun() {
-        vorn_plugin_shutdown(host_->api());
+        vorn_plugin_shutdown(test::plugin_api(*host_));
         vornsim::os::clear_short_reads();
         game_.reset();
         std::error_code ignored;

@@ -7,6 +7,7 @@
 
 #include "host/entry_points.h"
 #include "host/plugin_state.h"
+#include "support/host_table.h"
 #include "sim/host/stand_in_host.h"
 
 namespace rakoda::test {
@@ -19,10 +20,10 @@ class PluginFixture : public ::testing::Test {
     void start(vornsim::HostConfig config = {}) {
         host_ = std::make_unique<vornsim::StandInHost>(config);
         PluginInfo info{};
-        ASSERT_EQ(vorn_plugin_init(host_->api(), &info), 0);
+        ASSERT_EQ(vorn_plugin_init(plugin_api(*host_), &info), 0);
     }
     void stop() {
-        if (host_) vorn_plugin_shutdown(host_->api());
+        if (host_) vorn_plugin_shutdown(plugin_api(*host_));
     }
     void ticks(int count, double dt) {
         for (int i = 0; i < count; ++i) host_->tick(dt);

@@ -10,6 +10,7 @@
 
 #include "geometry/wheel_binding.h"
 #include "host/plugin_state.h"
+#include "support/host_table.h"
 #include "sim/game/sim_game.h"
 #include "sim/host/stand_in_host.h"
 
@@ -19,7 +20,7 @@ class SimWorld : public ::testing::Test {
   protected:
     void SetUp() override {
         game = std::make_unique<vornsim::SimGame>(host);
-        plugin_state().host = host.api();
+        plugin_state().host = plugin_api(host);
     }
     void TearDown() override { plugin_state().host = nullptr; }
 

@@ -9,6 +9,7 @@
 
 #include "host/entry_points.h"
 #include "host/plugin_state.h"
+#include "support/host_table.h"
 #include "sim/game/sim_game.h"
 #include "sim/host/game_folder.h"
 #include "sim/host/stand_in_host.h"
@@ -21,19 +22,22 @@ class WorldFixture : public ::testing::Test {
     void SetUp() override {
         temp_ = vornsim::make_temp_directory("rakoda-world");
         host_ = std::make_unique<vornsim::StandInHost>();
-        game_ = std::make_unique<vornsim::SimGame>(*host_);
+        game_ = std::make_unique<vornsim::SimGame>(*host_, game_options());
         PluginInfo info{};
-        ASSERT_EQ(vorn_plugin_init(host_->api(), &info), 0);
+        ASSERT_EQ(vorn_plugin_init(plugin_api(*host_), &info), 0);
         // Keep this test's files apart from every other test's.
         state().plugin_directory = temp_ / "rakoda";
         state().profile_directory = resolve_profile_directory(temp_ / "rakoda" / "profiles");
         state().loftra_directory = temp_ / "rakoda" / "airlift";
     }
     void TearDown() override {
-        vorn_plugin_shutdown(host_->api());
+        vorn_plugin_shutdown(plugin_api(*host_));
         game_.reset();
         std::filesystem::remove_all(temp_);
     }
+
+    // The game a test plays in; the default unless a test fixture says otherwise.
+    virtual vornsim::SimGame::Options game_options() const { return {}; }
 
     // One tick long enough to be a heavy one.
     void heavy_tick() { host_->tick(0.5); }

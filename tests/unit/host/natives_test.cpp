@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/game/native_hashes.h"
 #include "support/plugin_fixture.h"
 
 namespace rakoda {
@@ -15,7 +16,7 @@ class Natives : public PluginFixture {
   protected:
     // A native that reports `count` result slots holding `results`.
     void answer(std::uint64_t hash, std::uint32_t count, std::uint64_t r0, std::uint64_t r1 = 0) {
-        host().on_native(hash, [=](NativeCallFrame& f) {
+        host().on_native(hash, [=](vornsim::abi::NativeCallFrame& f) {
             f.result_count = count;
             f.results[0] = r0;
             f.results[1] = r1;
@@ -45,7 +46,7 @@ TEST_F(Natives, OnlyTheLowThirtyTwoBitsCount) {
 }
 
 TEST_F(Natives, FailuresGiveTheEmptyValue) {
-    host().on_native(kHash, [](NativeCallFrame& f) {
+    host().on_native(kHash, [](vornsim::abi::NativeCallFrame& f) {
         f.result_count = 2;
         f.results[0] = 1;
         f.results[1] = 1;
@@ -72,9 +73,9 @@ TEST_F(Natives, AbsentCapabilityNeverReachesTheHost) {
 }
 
 TEST_F(Natives, ArgumentSlotsOfTheLookups) {
-    answer(native::kCharacterVehicle, 2, 7, 8);
+    answer(vornsim::native_hash::kCharacterVehicle, 2, 7, 8);
     EXPECT_EQ(character_vehicle_ref(EntityRef{0xa, 0xb}), (EntityRef{7, 8}));
-    const NativeCallFrame& frame = host().last_frame();
+    const vornsim::abi::NativeCallFrame& frame = host().last_frame();
     EXPECT_EQ(frame.frame_size, 304u);
     ASSERT_EQ(frame.argument_count, 3u);
     EXPECT_EQ(frame.arguments[0], 0xau);
@@ -84,12 +85,12 @@ TEST_F(Natives, ArgumentSlotsOfTheLookups) {
 }
 
 TEST_F(Natives, PlayerCharacterFallsBackForPlayerZeroOnly) {
-    answer(native::kPlayerIndexCharacter, 1, 3);  // too few slots: none
-    answer(native::kPlayerCharacter, 2, 4, 5);
+    answer(vornsim::native_hash::kPlayerIndexCharacter, 1, 3);  // too few slots: none
+    answer(vornsim::native_hash::kPlayerCharacter, 2, 4, 5);
     EXPECT_EQ(player_character_ref(0), (EntityRef{4, 5}));
     EXPECT_EQ(host().recent_frames().front().argument_count, 1u);
     EXPECT_TRUE(player_character_ref(1).is_none());
-    answer(native::kPlayerIndexCharacter, 2, 1, 2);
+    answer(vornsim::native_hash::kPlayerIndexCharacter, 2, 1, 2);
     EXPECT_EQ(player_character_ref(0), (EntityRef{1, 2}));
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "sim/game/native_hashes.h"
 #include "support/allocation_counter.h"
 #include "support/plugin_fixture.h"
 
@@ -31,7 +32,7 @@ class Tick : public PluginFixture {
     // The heavy tick looks for the player's character (here by index, the game reporting none
     // directly); the light tick never does.
     std::size_t heavy_ticks() const {
-        return host_view().native_calls(native::kPlayerIndexCharacter);
+        return host_view().native_calls(vornsim::native_hash::kPlayerIndexCharacter);
     }
     const vornsim::StandInHost& host_view() const { return const_cast<Tick*>(this)->host(); }
 };
@@ -97,14 +98,14 @@ TEST_F(Tick, LightTickAllocatesNothing) {
 }
 
 TEST_F(Tick, StandDownSkipsTheVehicleWork) {
-    host().on_native(native::kStandDown, [](NativeCallFrame& f) {
+    host().on_native(vornsim::native_hash::kStandDown, [](vornsim::abi::NativeCallFrame& f) {
         f.result_count = 1;
         f.results[0] = 1;
         return 0;
     });
     host().tick(std::nan(""));
     EXPECT_EQ(heavy_ticks(), 0u);
-    EXPECT_EQ(host().native_calls(native::kStandDown), 1u);
+    EXPECT_EQ(host().native_calls(vornsim::native_hash::kStandDown), 1u);
 }
 
 }  // namespace
