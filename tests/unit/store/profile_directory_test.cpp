@@ -5,15 +5,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "store/profile_format.h"
 #include "store/vehicle_key.h"
+#include "support/link_swapper.h"
 #include "support/scratch_directory.h"
 
 namespace rakoda {
@@ -235,46 +234,23 @@ TEST_F(ProfileDirectory, DirectoryOrLinkAtTheProfilePathIsNeverFollowed) {
 }
 
 TEST_F(ProfileDirectory, ALinkSwappedInAfterTheProbeIsRefusedNotFollowed) {
-    // Another program swaps a link and a regular file at the profile path, each by an atomic
-    // rename, so every load meets one or the other; what the probe saw may be gone by the open.
     fs::create_directories(directory);
     const fs::path elsewhere = scratch.path() / "elsewhere.ini";
     const StanceSettings foreign{10, 10, 10, 10, 10, 10, 100, 100, 100, 100};
     write_file(elsewhere, format_profile(kNormalKey, foreign));
-    const std::string own = format_profile(kNormalKey, kSettings);
-    write_file(file, own);
-    struct Swapper {
-        std::atomic<bool> stop{false};
-        std::thread thread;
-        ~Swapper() {
-            stop.store(true);
-            thread.join();
-        }
-    } swapper;
-    swapper.thread = std::thread([&] {
-        const fs::path link = directory / "link.tmp", regular = directory / "regular.tmp";
-        while (!swapper.stop.load()) {
-            fs::create_symlink(elsewhere, link);
-            fs::rename(link, file);
-            write_file(regular, own);
-            fs::rename(regular, file);
-        }
-    });
-    // Until both have been met often enough, however the two threads are scheduled.
-    int loaded = 0, refused = 0;
-    for (int i = 0; i < 1000000 && (i < 3000 || loaded < 100 || refused < 100); ++i) {
-        try {
-            const std::optional<StanceSettings> got = load_profile(directory, kKey);
-            ASSERT_TRUE(got.has_value());
-            ASSERT_EQ(*got, kSettings) << "read through the link";
-            ++loaded;
-        } catch (const std::exception& error) {
-            ASSERT_EQ(std::string(error.what()), "Profile path is not a regular file");
-            ++refused;
-        }
-    }
-    EXPECT_GE(loaded, 100);
-    EXPECT_GE(refused, 100);
+    const test::SwapTally tally =
+        test::read_while_swapping(file, elsewhere, format_profile(kNormalKey, kSettings), [&] {
+            try {
+                const std::optional<StanceSettings> got = load_profile(directory, kKey);
+                return got == kSettings ? test::SwapRead::regular : test::SwapRead::through_link;
+            } catch (const std::exception& error) {
+                EXPECT_EQ(std::string(error.what()), "Profile path is not a regular file");
+                return test::SwapRead::refused;
+            }
+        });
+    EXPECT_FALSE(tally.through_link);
+    EXPECT_GE(tally.regular, 100);
+    EXPECT_GE(tally.refused, 100);
 }
 
 }  // namespace
