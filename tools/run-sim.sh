@@ -5,6 +5,4 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target vorn-sim rakoda >/dev/null
-# The tour's pictures (the ride over time, as SVG) go beside the build.
-mkdir -p build/default/pictures
-exec ./build/default/sim/vorn-sim --pictures build/default/pictures "$@"
+exec ./build/default/sim/vorn-sim "$@"

@@ -1,7 +1,7 @@
 // vorn-sim: plays a scenario through the real plugin library in the stand-in world and prints
 // what a user would see: the host log, the vehicles' geometry, the menu's state and the files.
 //
-//   vorn-sim [--plugin FILE] [--pictures DIRECTORY] [SCENARIO_FILE]
+//   vorn-sim [--plugin FILE] [SCENARIO_FILE]
 //
 // Without a scenario file it plays the embedded default tour. The scenario format is described
 // in the README.
@@ -32,18 +32,14 @@ int main(int argc, char** argv) {
     try {
         std::string plugin = RAKODA_PLUGIN_FILE;
         std::string text = vornsim::kDefaultScenario;
-        std::string pictures = ".";
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], "--plugin") == 0 && i + 1 < argc)
                 plugin = argv[++i];
-            else if (std::strcmp(argv[i], "--pictures") == 0 && i + 1 < argc)
-                pictures = argv[++i];
             else
                 text = read_text(argv[i]);
         }
         const auto steps = vornsim::parse_scenario(text);
         vornsim::ScenarioRunner runner(plugin, RAKODA_DATA_DIR, std::cout);
-        runner.set_picture_directory(pictures);
         runner.run(steps);
         return 0;
     } catch (const std::exception& e) {

@@ -112,13 +112,12 @@ void ScenarioRunner::plot_ride(const ScenarioStep& step) {
     vehicle(step, 0);  // raises for an unknown name
     const std::string& name = step.words[0];
     const NamedVehicle& v = vehicles_.at(name);
-    fs::path file = step.word(1, "an .svg file");
-    if (file.is_relative()) file = picture_directory_ / file;
+    const fs::path file = step.word(1, "an SVG file");
     Ride& ride = rides_[name];
-    std::ofstream svg(file, std::ios::binary | std::ios::trunc);
-    svg << ride_plot_svg(name + ": the ride over " + std::to_string(ride.samples.size()) + " ticks",
-                         ride.samples, ride.built, stored_presets(v.design), ride.events);
-    if (!svg) throw ScenarioError(step.line, "cannot write " + file.string());
+    write_picture(
+        step, file,
+        ride_plot_svg(name + ": the ride over " + std::to_string(ride.samples.size()) + " ticks",
+                      ride.samples, ride.built, stored_presets(v.design), ride.events));
     out_ << "plot of " << name << " (" << ride.samples.size() << " ticks) written to "
          << file.string() << '\n';
     ride.samples.clear();

@@ -34,10 +34,6 @@ class ScenarioRunner {
 
     // Raises ScenarioError for a step it cannot play.
     void run(const std::vector<ScenarioStep>& steps);
-    // Where pictures with a relative name go; the current directory unless set.
-    void set_picture_directory(std::filesystem::path directory) {
-        picture_directory_ = std::move(directory);
-    }
 
   private:
     void play(const ScenarioStep& step);
@@ -52,6 +48,7 @@ class ScenarioRunner {
     void print_menu(const ScenarioStep& step);
     void print_state();
     void print(const ScenarioStep& step);
+    void draw(const ScenarioStep& step);
     void print_new_log();
     VehicleRef vehicle(const ScenarioStep& step, std::size_t word) const;
     FilePlaces file_places() const;
@@ -60,6 +57,8 @@ class ScenarioRunner {
     void record_ride();
     void note_ride_event(const ScenarioStep& step);
     void plot_ride(const ScenarioStep& step);
+    void write_picture(const ScenarioStep& step, const std::filesystem::path& file,
+                       const std::string& svg_text);
     void print_loftra(const ScenarioStep& step);
 
     std::ostream& out_;
@@ -83,7 +82,6 @@ class ScenarioRunner {
     };
     std::map<std::string, Ride> rides_;
     double ride_time_ = 0.0;
-    std::filesystem::path picture_directory_ = ".";
     std::vector<PresetMark> stored_presets(const VehicleDesign& design) const;
     std::size_t log_printed_ = 0;
     double clock_remainder_ms_ = 0.0;

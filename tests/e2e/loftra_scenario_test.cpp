@@ -25,7 +25,6 @@ class LoftraScenario : public ::testing::Test {
     std::string play(const std::string& scenario) {
         std::ostringstream out;
         vornsim::ScenarioRunner runner(RAKODA_PLUGIN_FILE, RAKODA_DATA_DIR, out);
-        runner.set_picture_directory(temp);
         runner.run(vornsim::parse_scenario(scenario));
         return out.str();
     }
@@ -68,8 +67,8 @@ engine car on
 drive car 25
 wait 3
 print loftra car
-plot car ride.svg
-)");
+)" + "plot car " + (temp / "ride.svg").string() +
+                                 "\n");
     const std::vector<std::string> lines = loftra_lines(out);
     ASSERT_EQ(lines.size(), 3u) << out;
     EXPECT_NE(lines[0].find("ride height +20.0 mm front, +20.0 mm rear"), std::string::npos)
