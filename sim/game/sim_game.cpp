@@ -1,17 +1,26 @@
 #include "sim/game/sim_game.h"
 
+#include "sim/os/desktop.h"
+#include "sim/os/modules.h"
 #include "sim/os/short_reads.h"
 
 namespace vornsim {
 
 SimGame::SimGame(StandInHost& host, Options options) : natives_(host, world_) {
+    os::reset_desktop();
     if (options.image_present) {
         image_ = std::make_unique<SimImage>();
         routines_ = std::make_unique<GameRoutines>(*image_, world_);
+        import_slots_ = install_imports(*image_, options.imports);
+        os::set_main_module(image_->base());
+        input_ = std::make_unique<GameInput>(import_slots_);
     }
 }
 
 SimGame::~SimGame() {
+    input_.reset();
+    os::set_main_module(0);
+    os::reset_desktop();
     os::clear_short_reads();
 }
 

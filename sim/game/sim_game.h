@@ -6,10 +6,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "sim/game/game_input.h"
 #include "sim/game/game_natives.h"
 #include "sim/game/game_routines.h"
 #include "sim/game/geometry_report.h"
+#include "sim/game/image_imports.h"
 #include "sim/game/sim_image.h"
 #include "sim/game/sim_memory.h"
 #include "sim/game/vehicle_design.h"
@@ -23,6 +26,8 @@ class SimGame {
   public:
     struct Options {
         bool image_present = true;
+        // What the image imports; the game's input goes through these slots.
+        std::vector<ImportedLibrary> imports = game_imports();
     };
 
     explicit SimGame(StandInHost& host, Options options);
@@ -33,6 +38,9 @@ class SimGame {
 
     bool image_present() const { return image_ != nullptr; }
     SimImage& image() { return *image_; }
+    // The game's window and input reads (only with an image, whose imports they go through).
+    GameInput& input() { return *input_; }
+    const ImportSlots& import_slots() const { return import_slots_; }
 
     // Vehicles and the player.
     VehicleRef create_vehicle(const VehicleDesign& design = {}) { return world_.create(design); }
@@ -84,6 +92,8 @@ class SimGame {
 
   private:
     std::unique_ptr<SimImage> image_;
+    ImportSlots import_slots_;
+    std::unique_ptr<GameInput> input_;
     VehicleWorld world_;
     std::unique_ptr<GameRoutines> routines_;
     GameNatives natives_;

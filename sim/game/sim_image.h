@@ -42,8 +42,13 @@ class SimImage {
     // Flips one byte of a routine entry (or of the header, with rva 0).
     void corrupt_byte(std::uint64_t rva, std::size_t offset);
 
-  private:
+    // Makes [rva, rva + length) of the image readable and writable.
     void commit(std::uint64_t rva, std::size_t length);
+    void set_page_access(std::uint64_t rva, PageAccess access) {
+        block_.set_page_access(base() + rva, access);
+    }
+
+  private:
 
     // One inaccessible page below the image keeps its header page from merging with whatever
     // mapping lies just below it, so the header always starts a region.

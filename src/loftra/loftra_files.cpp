@@ -66,13 +66,6 @@ LoftraFileMap parse_lines(std::string_view text) {
     return map;
 }
 
-const std::string& value_of(const LoftraFileMap& map, const std::string& key) {
-    const auto it = map.find(key);
-    // Our own text: library wordings for a missing key differ between runtimes.
-    if (it == map.end()) throw std::out_of_range("invalid map<K, T> key");
-    return it->second;
-}
-
 std::filesystem::path settings_path(const std::filesystem::path& directory,
                                     const std::string& name) {
     return directory / "vehicles" / name;
@@ -90,13 +83,20 @@ void append_line(std::string& out, const char* key, std::int32_t value) {
 
 }  // namespace
 
+const std::string& loftra_file_value(const LoftraFileMap& map, const std::string& key) {
+    const auto it = map.find(key);
+    // Our own text: library wordings for a missing key differ between runtimes.
+    if (it == map.end()) throw std::out_of_range("invalid map<K, T> key");
+    return it->second;
+}
+
 std::optional<LoftraFileMap> read_loftra_file(const std::filesystem::path& path) {
     if (!regular_file_at(path, kInvalidFile)) return std::nullopt;
     return parse_lines(read_whole(path));
 }
 
 std::int32_t parse_loftra_integer(const LoftraFileMap& map, const std::string& key) {
-    const std::string& text = value_of(map, key);
+    const std::string& text = loftra_file_value(map, key);
     // from_chars takes exactly an optional minus and digits: no plus sign, no blanks.
     std::int32_t value = 0;
     const char* end = text.data() + text.size();
@@ -127,7 +127,7 @@ LoftraSettings load_loftra_settings(const std::filesystem::path& directory, cons
         const bool sound = m->count("sound") != 0;
         const std::size_t expected = (r ? 10u : 7u) + (p ? 1u : 0u) + (sound ? 1u : 0u);
         if (m->size() != expected) throw std::runtime_error(kMismatch);
-        if (value_of(*m, "schema") != "1" || value_of(*m, "identity") != name)
+        if (loftra_file_value(*m, "schema") != "1" || loftra_file_value(*m, "identity") != name)
             throw std::runtime_error(kMismatch);
         s.automatic = parse_loftra_boolean(*m, "automatic");
         if (sound) parse_loftra_boolean(*m, "sound");  // older files: checked, then ignored
