@@ -6,6 +6,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "file_steps.h"
 #include "sim/os/clock.h"
 #include "sim/os/desktop.h"
 
@@ -145,6 +146,8 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         stop_plugin();
         restart_game();
         start_plugin(step.line);
+    } else if (verb == "file") {
+        play_file_step(step, file_places());
     } else if (verb == "print") {
         print(step);
     } else {
@@ -196,6 +199,17 @@ void ScenarioRunner::print_new_log() {
     const std::vector<LogLine>& log = host_.log();
     for (; log_printed_ < log.size(); ++log_printed_)
         out_ << '[' << log[log_printed_].level << "] " << log[log_printed_].text << '\n';
+}
+
+FilePlaces ScenarioRunner::file_places() const {
+    return {folder_->data(), folder_->scripts() / ".data" / "rakoda.json",
+            [this](const ScenarioStep& step, const std::string& name) {
+                const auto it = vehicles_.find(name);
+                if (it == vehicles_.end())
+                    throw ScenarioError(step.line, "no vehicle named " + name);
+                return folder_->data() / "profiles" /
+                       profile_file_name(it->second.design.model, it->second.design.plate);
+            }};
 }
 
 VehicleRef ScenarioRunner::vehicle(const ScenarioStep& step, std::size_t word) const {

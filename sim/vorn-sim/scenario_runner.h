@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "file_steps.h"
 #include "scenario.h"
 #include "sim/game/sim_game.h"
 #include "sim/host/game_folder.h"
@@ -51,6 +52,7 @@ class ScenarioRunner {
     void print(const ScenarioStep& step);
     void print_new_log();
     VehicleRef vehicle(const ScenarioStep& step, std::size_t word) const;
+    FilePlaces file_places() const;
 
     std::ostream& out_;
     std::filesystem::path temp_;

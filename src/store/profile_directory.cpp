@@ -1,10 +1,10 @@
 #include "store/profile_directory.h"
 
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
+#include "platform/file_read.h"
 #include "platform/files.h"
 #include "store/atomic_file.h"
 #include "store/profile_format.h"
@@ -29,13 +29,20 @@ std::optional<StanceSettings> load_profile(const std::filesystem::path& director
     const std::filesystem::path file = directory / profile_file_name(normalized);
     if (!probe_regular_file(file)) return std::nullopt;
 
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot open profile for reading");
     // One byte more than allowed tells an oversized file from one that fits exactly.
     std::string bytes(kMaxProfileBytes + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) throw std::runtime_error("Cannot read profile");
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t length = 0;
+    switch (platform::read_file_prefix(file, bytes, length)) {
+        case platform::FileRead::ok:
+            break;
+        case platform::FileRead::cannot_open:
+            throw std::runtime_error("Cannot open profile for reading");
+        case platform::FileRead::not_regular:  // put there since the probe
+            throw std::runtime_error("Profile path is not a regular file");
+        case platform::FileRead::cannot_read:
+            throw std::runtime_error("Cannot read profile");
+    }
+    bytes.resize(length);
     if (bytes.size() > kMaxProfileBytes) throw std::runtime_error("Profile is too large");
     return parse_profile(bytes, normalized);
 }
