@@ -9,6 +9,7 @@
 #include "file_steps.h"
 #include "sim/os/clock.h"
 #include "sim/os/desktop.h"
+#include "stance_drawing.h"
 
 namespace vornsim {
 
@@ -125,6 +126,15 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         game_->rebuild_wheels(vehicle(step, 0));
     } else if (verb == "lowered") {
         game_->set_lowered_suspension(vehicle(step, 0), to_switch(step, step.word(1, "on or off")));
+    } else if (verb == "mod-shop") {
+        game_->resize_wheel(vehicle(step, 0),
+                            static_cast<std::size_t>(to_int(step, step.word(1, "a wheel 0..3"))),
+                            {static_cast<float>(to_double(step, step.word(2, "a radius"))),
+                             static_cast<float>(to_double(step, step.word(3, "a rim radius"))),
+                             static_cast<float>(to_double(step, step.word(4, "a width"))),
+                             static_cast<float>(to_double(step, step.word(5, "a rim width")))});
+    } else if (verb == "draw") {
+        draw(step);
     } else if (verb == "stand-down") {
         game_->set_stand_down(to_switch(step, step.word(0, "on or off")));
     } else if (verb == "tick") {
@@ -173,6 +183,10 @@ void ScenarioRunner::print(const ScenarioStep& step) {
         print_new_log();
         out_ << "geometry of " << step.word(1, "a vehicle name") << ":\n"
              << to_text(game_->report(vehicle(step, 1)));
+    } else if (what == "wheels") {
+        print_new_log();
+        out_ << "wheels of " << step.word(1, "a vehicle name") << ":\n"
+             << to_text(game_->wheel_sizes(vehicle(step, 1)));
     } else if (what == "state") {
         print_new_log();
         print_state();
@@ -193,6 +207,17 @@ void ScenarioRunner::print(const ScenarioStep& step) {
     } else {
         throw ScenarioError(step.line, "cannot print " + what);
     }
+}
+
+void ScenarioRunner::draw(const ScenarioStep& step) {
+    const std::string& name = step.word(0, "a vehicle name");
+    const VehicleRef ref = vehicle(step, 0);
+    const fs::path file = step.word(1, "an SVG file");
+    if (file.has_parent_path()) fs::create_directories(file.parent_path());
+    std::ofstream svg(file, std::ios::binary | std::ios::trunc);
+    svg << draw_stance_svg("The stance of " + name, game_->report(ref), game_->wheel_sizes(ref));
+    if (!svg) throw ScenarioError(step.line, "cannot write " + file.string());
+    out_ << "drew " << name << " to " << file.string() << '\n';
 }
 
 void ScenarioRunner::print_new_log() {

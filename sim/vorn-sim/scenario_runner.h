@@ -50,6 +50,7 @@ class ScenarioRunner {
     void host_frame(double dt);
     void print_state();
     void print(const ScenarioStep& step);
+    void draw(const ScenarioStep& step);
     void print_new_log();
     VehicleRef vehicle(const ScenarioStep& step, std::size_t word) const;
     FilePlaces file_places() const;
