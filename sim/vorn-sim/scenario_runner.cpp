@@ -127,12 +127,13 @@ void ScenarioRunner::play(const ScenarioStep& step) {
     } else if (verb == "lowered") {
         game_->set_lowered_suspension(vehicle(step, 0), to_switch(step, step.word(1, "on or off")));
     } else if (verb == "mod-shop") {
-        game_->resize_wheel(vehicle(step, 0),
-                            static_cast<std::size_t>(to_int(step, step.word(1, "a wheel 0..3"))),
-                            {static_cast<float>(to_double(step, step.word(2, "a radius"))),
-                             static_cast<float>(to_double(step, step.word(3, "a rim radius"))),
-                             static_cast<float>(to_double(step, step.word(4, "a width"))),
-                             static_cast<float>(to_double(step, step.word(5, "a rim width")))});
+        game_->resize_wheel(
+            vehicle(step, 0),
+            static_cast<std::size_t>(whole_number(step, step.word(1, "a wheel 0..3"))),
+            {static_cast<float>(to_double(step, step.word(2, "a radius"))),
+             static_cast<float>(to_double(step, step.word(3, "a rim radius"))),
+             static_cast<float>(to_double(step, step.word(4, "a width"))),
+             static_cast<float>(to_double(step, step.word(5, "a rim width")))});
     } else if (verb == "draw") {
         draw(step);
     } else if (verb == "stand-down") {
