@@ -213,12 +213,11 @@ void ScenarioRunner::print(const ScenarioStep& step) {
 void ScenarioRunner::draw(const ScenarioStep& step) {
     const std::string& name = step.word(0, "a vehicle name");
     const VehicleRef ref = vehicle(step, 0);
-    const fs::path file = step.word(1, "an SVG file");
-    if (file.has_parent_path()) fs::create_directories(file.parent_path());
-    std::ofstream svg(file, std::ios::binary | std::ios::trunc);
-    svg << draw_stance_svg("The stance of " + name, game_->report(ref), game_->wheel_sizes(ref));
-    if (!svg) throw ScenarioError(step.line, "cannot write " + file.string());
-    out_ << "drew " << name << " to " << file.string() << '\n';
+    const std::string& file = step.word(1, "an SVG file");
+    write_picture(
+        step, file,
+        draw_stance_svg("The stance of " + name, game_->report(ref), game_->wheel_sizes(ref)));
+    out_ << "drew " << name << " to " << file << '\n';
 }
 
 void ScenarioRunner::print_new_log() {
