@@ -1,8 +1,6 @@
 #include "scenario.h"
 
 #include <cctype>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace vornsim {
@@ -18,15 +16,6 @@ std::string ScenarioStep::option(const std::string& key, const std::string& fall
 const std::string& ScenarioStep::word(std::size_t n, const char* what) const {
     if (n >= words.size()) throw ScenarioError(line, verb + " needs " + what);
     return words[n];
-}
-
-void write_picture(const ScenarioStep& step, const std::string& file, const std::string& svg) {
-    const std::filesystem::path path(file);
-    std::error_code ignored;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << svg;
-    if (!out.flush()) throw ScenarioError(step.line, "cannot write " + file);
 }
 
 int whole_number(const ScenarioStep& step, const std::string& text) {

@@ -29,9 +29,6 @@ class ScenarioError : public std::runtime_error {
 
 std::vector<ScenarioStep> parse_scenario(const std::string& text);
 
-// Writes a picture a step made, creating its folders; raises ScenarioError when it cannot.
-void write_picture(const ScenarioStep& step, const std::string& file, const std::string& svg);
-
 // A whole number as written in a step (decimal or 0x hex); raises ScenarioError otherwise.
 int whole_number(const ScenarioStep& step, const std::string& text);
 
