@@ -4,7 +4,10 @@ namespace vornsim {
 
 const char* const kDefaultScenario = R"(# A car as the game built it.
 vehicle car model=0x2b5f plate="rkd 01"
+# Another car of the same model, parked nearby.
+vehicle twin model=0x2b5f plate="rkd 02"
 print geometry car
+print wheels car
 
 # Get in: the plugin finds the car, reads its (missing) profile and binds its wheels.
 enter car
@@ -21,6 +24,18 @@ ui front_camber_down times=35
 ui rear_camber_down times=20
 wait 1
 print geometry car
+
+# Bigger front wheels (110 percent) and wider rear ones (120 percent), through the game's own
+# wheel routines: meshes and contact follow, and each wheel's collision cylinder becomes the
+# car's own before it grows.
+ui front_diameter_up times=10
+ui rear_wheel_width_up times=20
+wait 1
+print wheels car
+draw car out/stance.svg
+# The other car of the model keeps its wheels; its cylinders are still the model's.
+print wheels twin
+print state
 
 # Save the profile, then look at it.
 ui save
@@ -42,6 +57,8 @@ print geometry car
 wait 1
 print state
 print geometry car
+print wheels car
+print wheels twin
 )";
 
 }  // namespace vornsim

@@ -8,6 +8,8 @@
 
 #include "file_steps.h"
 #include "sim/os/clock.h"
+#include "sim/os/desktop.h"
+#include "stance_drawing.h"
 
 namespace vornsim {
 
@@ -17,16 +19,6 @@ namespace {
 
 // Two frames gather more than the 0.02 s after which the plugin reads the command file.
 constexpr int kFramesPerUiCommand = 2;
-
-int to_int(const ScenarioStep& step, const std::string& text) {
-    try {
-        std::size_t used = 0;
-        const long long value = std::stoll(text, &used, 0);
-        if (used == text.size()) return static_cast<int>(value);
-    } catch (const std::exception&) {
-    }
-    throw ScenarioError(step.line, "not a whole number: " + text);
-}
 
 double to_double(const ScenarioStep& step, const std::string& text) {
     try {
@@ -56,8 +48,9 @@ ScenarioRunner::ScenarioRunner(const fs::path& plugin_file, const fs::path& data
     : out_(out), temp_(make_temp_directory("vorn-sim")) {
     folder_ = std::make_unique<GameFolder>(temp_, plugin_file, data_dir);
     game_ = std::make_unique<SimGame>(host_);
+    // The host reads keys as they truly are; the plugin hides some from the game only.
     menu_ = std::make_unique<MenuScriptHost>(folder_->scripts(),
-                                             [this](int key) { return held_keys_.count(key) > 0; });
+                                             [](int key) { return os::key_down(key); });
 }
 
 ScenarioRunner::~ScenarioRunner() {
@@ -97,8 +90,7 @@ void ScenarioRunner::stop_plugin() {
 void ScenarioRunner::ticks(int count, double dt) {
     for (int i = 0; i < count; ++i) {
         advance_clock(dt);
-        host_.tick(dt);
-        menu_->frame();
+        host_frame(dt);
     }
 }
 
@@ -119,7 +111,8 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         design.model =
             static_cast<std::uint64_t>(std::stoull(step.option("model", "0x1e2d3c4b"), nullptr, 0));
         design.plate = step.option("plate", design.plate);
-        design.wheel_count = static_cast<std::uint32_t>(to_int(step, step.option("wheels", "4")));
+        design.wheel_count =
+            static_cast<std::uint32_t>(whole_number(step, step.option("wheels", "4")));
         vehicles_[step.word(0, "a name")] = {game_->create_vehicle(design), design};
     } else if (verb == "enter") {
         game_->enter_vehicle(vehicle(step, 0));
@@ -133,10 +126,19 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         game_->rebuild_wheels(vehicle(step, 0));
     } else if (verb == "lowered") {
         game_->set_lowered_suspension(vehicle(step, 0), to_switch(step, step.word(1, "on or off")));
+    } else if (verb == "mod-shop") {
+        game_->resize_wheel(vehicle(step, 0),
+                            static_cast<std::size_t>(to_int(step, step.word(1, "a wheel 0..3"))),
+                            {static_cast<float>(to_double(step, step.word(2, "a radius"))),
+                             static_cast<float>(to_double(step, step.word(3, "a rim radius"))),
+                             static_cast<float>(to_double(step, step.word(4, "a width"))),
+                             static_cast<float>(to_double(step, step.word(5, "a rim width")))});
+    } else if (verb == "draw") {
+        draw(step);
     } else if (verb == "stand-down") {
         game_->set_stand_down(to_switch(step, step.word(0, "on or off")));
     } else if (verb == "tick") {
-        const int count = step.words.empty() ? 1 : to_int(step, step.words[0]);
+        const int count = step.words.empty() ? 1 : whole_number(step, step.words[0]);
         ticks(count, to_double(step, step.option("dt", std::to_string(kFrameSeconds))));
     } else if (verb == "wait") {
         const double seconds = to_double(step, step.word(0, "seconds"));
@@ -145,6 +147,10 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         send_ui(step);
     } else if (verb == "press") {
         press_key(step);
+    } else if (verb == "click") {
+        click(step);
+    } else if (verb == "wheel") {
+        turn_wheel(step);
 
     } else if (verb == "restart") {
         stop_plugin();
@@ -162,7 +168,7 @@ void ScenarioRunner::play(const ScenarioStep& step) {
 void ScenarioRunner::send_ui(const ScenarioStep& step) {
     if (!plugin_) throw ScenarioError(step.line, "the plugin is not running");
     const std::string& name = step.word(0, "a command name");
-    const int times = to_int(step, step.option("times", "1"));
+    const int times = whole_number(step, step.option("times", "1"));
     for (int i = 0; i < times; ++i) {
         if (!menu_->send(name)) throw ScenarioError(step.line, "the menu did not send " + name);
         ticks(kFramesPerUiCommand, kFrameSeconds);
@@ -177,6 +183,10 @@ void ScenarioRunner::print(const ScenarioStep& step) {
         print_new_log();
         out_ << "geometry of " << step.word(1, "a vehicle name") << ":\n"
              << to_text(game_->report(vehicle(step, 1)));
+    } else if (what == "wheels") {
+        print_new_log();
+        out_ << "wheels of " << step.word(1, "a vehicle name") << ":\n"
+             << to_text(game_->wheel_sizes(vehicle(step, 1)));
     } else if (what == "state") {
         print_new_log();
         print_state();
@@ -197,6 +207,17 @@ void ScenarioRunner::print(const ScenarioStep& step) {
     } else {
         throw ScenarioError(step.line, "cannot print " + what);
     }
+}
+
+void ScenarioRunner::draw(const ScenarioStep& step) {
+    const std::string& name = step.word(0, "a vehicle name");
+    const VehicleRef ref = vehicle(step, 0);
+    const fs::path file = step.word(1, "an SVG file");
+    if (file.has_parent_path()) fs::create_directories(file.parent_path());
+    std::ofstream svg(file, std::ios::binary | std::ios::trunc);
+    svg << draw_stance_svg("The stance of " + name, game_->report(ref), game_->wheel_sizes(ref));
+    if (!svg) throw ScenarioError(step.line, "cannot write " + file.string());
+    out_ << "drew " << name << " to " << file.string() << '\n';
 }
 
 void ScenarioRunner::print_new_log() {

@@ -7,7 +7,6 @@
 #include <map>
 #include <memory>
 #include <ostream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -44,9 +43,14 @@ class ScenarioRunner {
     void send_ui(const ScenarioStep& step);
     // The player at the menu (scenario_menu_steps.cpp).
     void press_key(const ScenarioStep& step);
+    void click(const ScenarioStep& step);
+    void turn_wheel(const ScenarioStep& step);
     void print_menu(const ScenarioStep& step);
+    // One host frame: the game's frame, the plugin's tick, then the menu script's frame.
+    void host_frame(double dt);
     void print_state();
     void print(const ScenarioStep& step);
+    void draw(const ScenarioStep& step);
     void print_new_log();
     VehicleRef vehicle(const ScenarioStep& step, std::size_t word) const;
     FilePlaces file_places() const;
@@ -58,7 +62,6 @@ class ScenarioRunner {
     std::unique_ptr<SimGame> game_;
     std::unique_ptr<PluginLibrary> plugin_;
     std::unique_ptr<MenuScriptHost> menu_;
-    std::set<int> held_keys_;
     struct NamedVehicle {
         VehicleRef ref;
         VehicleDesign design;

@@ -5,6 +5,7 @@
 
 #include "geometry/game_image.h"
 #include "geometry/game_routines.h"
+#include "geometry/wheel_dimensions.h"
 
 namespace rakoda {
 namespace {
@@ -187,6 +188,43 @@ bool store_wheel(WheelBinding& e, const WheelPlan& plan, bool continuous, std::s
     return true;
 }
 
+WheelPointers wheel_pointers(const StanceBinding& binding) {
+    WheelPointers wheels{};
+    for (std::size_t k = 0; k < 4; ++k) wheels[k] = binding.wheels[k].wheel;
+    return wheels;
+}
+
+// The backend works on a copy of the records, stored back whatever the outcome, so that a flag
+// set by a failed run is seen by the next one.
+template <typename Step>
+bool with_dimension_records(StanceBinding& binding, Step step) {
+    DimensionRecords records;
+    for (std::size_t k = 0; k < 4; ++k) records[k] = binding.wheels[k].dimensions;
+    const bool ok = step(records);
+    for (std::size_t k = 0; k < 4; ++k) binding.wheels[k].dimensions = records[k];
+    return ok;
+}
+
+bool run_wheel_dimensions(const DimensionRoutines& routines, StanceBinding& binding,
+                          const StanceSettings& s, std::string& message) {
+    const WheelPercents diameters = {s.front_wheel_diameter_percent, s.front_wheel_diameter_percent,
+                                     s.rear_wheel_diameter_percent, s.rear_wheel_diameter_percent};
+    const WheelPercents widths = {s.front_wheel_width_percent, s.front_wheel_width_percent,
+                                  s.rear_wheel_width_percent, s.rear_wheel_width_percent};
+    return with_dimension_records(binding, [&](DimensionRecords& records) {
+        return apply_wheel_dimensions(routines, binding.capture.vehicle, binding.capture.wheel_set,
+                                      wheel_pointers(binding), records, diameters, widths, message);
+    });
+}
+
+bool run_contact_refresh(const DimensionRoutines& routines, StanceBinding& binding,
+                         std::string& message) {
+    return with_dimension_records(binding, [&](DimensionRecords& records) {
+        return refresh_wheel_contact(routines, binding.capture.vehicle, binding.capture.wheel_set,
+                                     wheel_pointers(binding), records, message);
+    });
+}
+
 bool write_geometry(StanceBinding& binding, const StanceSettings& settings,
                     const std::optional<StanceWorkingValues>& given,
                     const std::optional<LoftraHeights>& loftra, bool continuous,
@@ -197,7 +235,8 @@ bool write_geometry(StanceBinding& binding, const StanceSettings& settings,
         message = kInvalidTarget;
         return false;
     }
-    if (!find_game_image()) {
+    const std::optional<std::uint64_t> base = find_game_image();
+    if (!base) {
         message = kImageUnavailable;
         return false;
     }
@@ -207,12 +246,13 @@ bool write_geometry(StanceBinding& binding, const StanceSettings& settings,
     for (std::size_t k = 0; k < 4; ++k)
         if (!plan_wheel(k, binding.wheels[k], target, loftra, plans[k], message)) return false;
 
-    // A full application runs the wheel-dimension backend here, before any pose or height
-    // store, and the wheel contact refresh after phase 2; neither exists in this build yet.
+    const DimensionRoutines routines = make_dimension_routines(*base);
+    if (!continuous && !run_wheel_dimensions(routines, binding, settings, message)) return false;
 
     for (std::size_t k = 0; k < 4; ++k)
         if (!store_wheel(binding.wheels[k], plans[k], continuous, message)) return false;
-    return true;
+    if (continuous) return true;
+    return run_contact_refresh(routines, binding, message);
 }
 
 }  // namespace
