@@ -49,7 +49,9 @@ bool MenuClient::load_script() {
     if (!file) return false;
     const std::string script((std::istreambuf_iterator<char>(file)),
                              std::istreambuf_iterator<char>());
-    address_text_ = stamped(script, "local STATE_ADDRESS = ");
+    // The template takes its stamp as tonumber("0x..."): an unstamped copy gives nil, not an error.
+    const std::string address = stamped(script, "local STATE_ADDRESS = tonumber(\"");
+    address_text_ = address.substr(0, address.find('"'));
     const std::string quoted = stamped(script, "local SESSION = \"");
     session_ = quoted.substr(0, quoted.find('"'));
     // "0x" and lowercase digits without leading zeros; 16 lowercase digits.
