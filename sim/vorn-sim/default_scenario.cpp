@@ -59,6 +59,56 @@ print state
 print geometry car
 print wheels car
 print wheels twin
+
+# Loftra air suspension: height presets, and a glide from one to another.
+# Preset 1, low: 60 mm down at the front and 40 mm at the rear; track and camber as they are.
+ui front_height_down times=6
+ui rear_height_down times=2
+ui air_save_1
+# Preset 2, high: 30 mm up at both axles.
+ui front_height_up times=18
+ui rear_height_up times=14
+ui air_save_2
+print loftra car
+plot car out/loftra-presets.svg
+
+# Down to preset 1, front axle first: each axle glides along its S-curve in half the time.
+ui air_order_front
+ui air_apply_1
+wait 2.5
+print loftra car
+plot car out/loftra-glide.svg
+
+# Automatic mode: preset 2 while moving and while stopped, preset 1 when parked.
+ui air_stopped
+ui air_parked
+ui air_auto
+drive car 30
+wait 3
+stop car
+wait 3
+print loftra car
+# Out of the car with the engine off: the parked car sinks to preset 1 on its own.
+leave
+engine car off
+wait 3
+print loftra car
+# Back in: the engine starts and the car rises; it stays up as it drives away.
+enter car
+drive car 40
+wait 3
+print loftra car
+plot car out/loftra-auto.svg
+
+# A new game session: the presets and the automatic mode come back from their files. The car
+# comes up on its saved profile and, standing still, rises to its stopped preset.
+stop car
+restart
+wait 1
+print loftra car
+wait 3
+print loftra car
+print files airlift
 )";
 
 }  // namespace vornsim

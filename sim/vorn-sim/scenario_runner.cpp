@@ -91,6 +91,8 @@ void ScenarioRunner::ticks(int count, double dt) {
     for (int i = 0; i < count; ++i) {
         advance_clock(dt);
         host_frame(dt);
+        ride_time_ += dt;
+        record_ride();
     }
 }
 
@@ -105,6 +107,7 @@ void ScenarioRunner::advance_clock(double dt) {
 void ScenarioRunner::play(const ScenarioStep& step) {
     print_new_log();
     out_ << "> " << step.text << '\n';
+    note_ride_event(step);
     const std::string& verb = step.verb;
     if (verb == "vehicle") {
         VehicleDesign design;
@@ -113,7 +116,9 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         design.plate = step.option("plate", design.plate);
         design.wheel_count =
             static_cast<std::uint32_t>(whole_number(step, step.option("wheels", "4")));
-        vehicles_[step.word(0, "a name")] = {game_->create_vehicle(design), design};
+        const std::string& name = step.word(0, "a name");
+        vehicles_[name] = {game_->create_vehicle(design), design};
+        rides_[name] = Ride{game_->report(vehicles_[name].ref), {}};
     } else if (verb == "enter") {
         game_->enter_vehicle(vehicle(step, 0));
     } else if (verb == "leave") {
@@ -127,12 +132,13 @@ void ScenarioRunner::play(const ScenarioStep& step) {
     } else if (verb == "lowered") {
         game_->set_lowered_suspension(vehicle(step, 0), to_switch(step, step.word(1, "on or off")));
     } else if (verb == "mod-shop") {
-        game_->resize_wheel(vehicle(step, 0),
-                            static_cast<std::size_t>(to_int(step, step.word(1, "a wheel 0..3"))),
-                            {static_cast<float>(to_double(step, step.word(2, "a radius"))),
-                             static_cast<float>(to_double(step, step.word(3, "a rim radius"))),
-                             static_cast<float>(to_double(step, step.word(4, "a width"))),
-                             static_cast<float>(to_double(step, step.word(5, "a rim width")))});
+        game_->resize_wheel(
+            vehicle(step, 0),
+            static_cast<std::size_t>(whole_number(step, step.word(1, "a wheel 0..3"))),
+            {static_cast<float>(to_double(step, step.word(2, "a radius"))),
+             static_cast<float>(to_double(step, step.word(3, "a rim radius"))),
+             static_cast<float>(to_double(step, step.word(4, "a width"))),
+             static_cast<float>(to_double(step, step.word(5, "a rim width")))});
     } else if (verb == "draw") {
         draw(step);
     } else if (verb == "stand-down") {
@@ -160,6 +166,7 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         play_file_step(step, file_places());
     } else if (verb == "print") {
         print(step);
+    } else if (play_ride_step(step)) {
     } else {
         throw ScenarioError(step.line, "unknown step: " + verb);
     }
@@ -204,6 +211,9 @@ void ScenarioRunner::print(const ScenarioStep& step) {
         for (const fs::path& file : files)
             out_ << "--- " << fs::relative(file, folder_->data()).string() << '\n'
                  << read_file(file);
+    } else if (what == "loftra") {
+        print_new_log();
+        print_loftra(step);
     } else {
         throw ScenarioError(step.line, "cannot print " + what);
     }
@@ -213,11 +223,19 @@ void ScenarioRunner::draw(const ScenarioStep& step) {
     const std::string& name = step.word(0, "a vehicle name");
     const VehicleRef ref = vehicle(step, 0);
     const fs::path file = step.word(1, "an SVG file");
+    write_picture(
+        step, file,
+        draw_stance_svg("The stance of " + name, game_->report(ref), game_->wheel_sizes(ref)));
+    out_ << "drew " << name << " to " << file.string() << '\n';
+}
+
+// Pictures go where the step says, relative to the current directory; folders are created.
+void ScenarioRunner::write_picture(const ScenarioStep& step, const fs::path& file,
+                                   const std::string& svg_text) {
     if (file.has_parent_path()) fs::create_directories(file.parent_path());
     std::ofstream svg(file, std::ios::binary | std::ios::trunc);
-    svg << draw_stance_svg("The stance of " + name, game_->report(ref), game_->wheel_sizes(ref));
+    svg << svg_text;
     if (!svg) throw ScenarioError(step.line, "cannot write " + file.string());
-    out_ << "drew " << name << " to " << file.string() << '\n';
 }
 
 void ScenarioRunner::print_new_log() {
@@ -248,7 +266,10 @@ VehicleRef ScenarioRunner::vehicle(const ScenarioStep& step, std::size_t word) c
 // reference, and the player sits where they sat.
 void ScenarioRunner::restart_game() {
     const VehicleRef occupied = game_->occupied_vehicle();
-    for (const auto& [name, v] : vehicles_) game_->reuse_reference(v.ref, v.design);
+    for (const auto& [name, v] : vehicles_) {
+        game_->reuse_reference(v.ref, v.design);
+        rides_[name].built = game_->report(v.ref);
+    }
     if (!occupied.is_none()) game_->enter_vehicle(occupied);
 }
 

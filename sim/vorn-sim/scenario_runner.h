@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file_steps.h"
+#include "ride_plot.h"
 #include "scenario.h"
 #include "sim/game/sim_game.h"
 #include "sim/host/game_folder.h"
@@ -54,6 +55,14 @@ class ScenarioRunner {
     void print_new_log();
     VehicleRef vehicle(const ScenarioStep& step, std::size_t word) const;
     FilePlaces file_places() const;
+    // The air suspension's steps (ride_steps.cpp); false for another verb.
+    bool play_ride_step(const ScenarioStep& step);
+    void record_ride();
+    void note_ride_event(const ScenarioStep& step);
+    void plot_ride(const ScenarioStep& step);
+    void write_picture(const ScenarioStep& step, const std::filesystem::path& file,
+                       const std::string& svg_text);
+    void print_loftra(const ScenarioStep& step);
 
     std::ostream& out_;
     std::filesystem::path temp_;
@@ -67,6 +76,15 @@ class ScenarioRunner {
         VehicleDesign design;
     };
     std::map<std::string, NamedVehicle> vehicles_;
+    // What the game held of each vehicle at every tick since its last plot.
+    struct Ride {
+        VehicleReport built;
+        std::vector<RideSample> samples;
+        std::vector<RideEvent> events;
+    };
+    std::map<std::string, Ride> rides_;
+    double ride_time_ = 0.0;
+    std::vector<PresetMark> stored_presets(const VehicleDesign& design) const;
     std::size_t log_printed_ = 0;
     double clock_remainder_ms_ = 0.0;
 };
