@@ -2,7 +2,6 @@
 // drew, the wheel; the pictures and the decoded state of the menu; and the host frame that runs
 // the game, the plugin and the script in turn.
 
-#include <fstream>
 #include <optional>
 
 #include "scenario_runner.h"
@@ -90,10 +89,8 @@ void ScenarioRunner::turn_wheel(const ScenarioStep& step) {
 
 void ScenarioRunner::print_menu(const ScenarioStep& step) {
     const std::string& file = step.word(1, "an SVG file name");
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << menu_->last_frame().to_svg();
-    if (!out.flush()) throw ScenarioError(step.line, "cannot write " + file);
-    out_ << "menu picture: " << file << '\n';
+    write_picture(step, file, menu_->last_frame().to_svg());
+    out_ << "drew the menu to " << file << '\n';
 }
 
 // The state as the menu script decodes it from the block.
