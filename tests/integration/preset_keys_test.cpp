@@ -101,16 +101,20 @@ TEST_F(PresetKeys, NothingFiresWhileTheMenuHoldsInputOrWithoutAVehicle) {
 }
 
 TEST_F(PresetKeys, AnotherProgramInFrontReadsNothingAndAKeyHeldOnReturnFiresOnce) {
-    state().preset_bindings = {{{vk::kF1, 0}, {0, 0}, {0, 0}}};
+    state().preset_bindings = {{{vk::kF1, 0}, {vk::kF2, 0}, {0, 0}}};
+    press(vk::kF1);
+    EXPECT_EQ(queued(), Words{"air_apply_1"});
     const os::HWND other = os::create_window({os::other_process_id(), &other_program});
     os::set_foreground_window(other);
-    press(vk::kF1);
-    EXPECT_EQ(queued(), Words{});
+    press(vk::kF2);
+    EXPECT_EQ(queued(), Words{"air_apply_1"});
     EXPECT_EQ(state().previous_key_state[vk::kF1], 0);
+    // Back in the game with F1 still held: it counts as pressed anew, once.
+    release(vk::kF2);
     os::set_foreground_window(game_window());
     poll();
     poll();
-    EXPECT_EQ(queued(), Words{"air_apply_1"});
+    EXPECT_EQ(queued(), (Words{"air_apply_1", "air_apply_1"}));
 }
 
 TEST_F(PresetKeys, CaptureTakesTheNextKeyWithItsModifiersAndRefusesReservedOnes) {
@@ -121,6 +125,7 @@ TEST_F(PresetKeys, CaptureTakesTheNextKeyWithItsModifiersAndRefusesReservedOnes)
 
     press(vk::kShift);  // a modifier alone is never taken
     EXPECT_EQ(state().capture_slot, 1);
+    EXPECT_EQ(state().status_text, "Press a preset key (Ctrl/Shift/Alt allowed); Esc cancels.");
     press(vk::kF2);
     EXPECT_EQ(state().capture_slot, -1);
     EXPECT_EQ(state().status_text, "Loftra preset key saved.");
