@@ -1,42 +1,10 @@
-// The player at the menu: keys, clicks on the buttons the script drew, the wheel, and the
-// pictures and decoded state of the menu.
+// The pictures and the decoded state of the menu.
 
 #include <fstream>
-#include <optional>
 
 #include "scenario_runner.h"
 
 namespace vornsim {
-namespace {
-
-// How long a key or button stays down when the player taps it.
-constexpr int kTapFrames = 6;
-
-int virtual_key(const ScenarioStep& step, const std::string& name) {
-    if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
-        try {
-            const int n = std::stoi(name.substr(1));
-            if (n >= 1 && n <= 24) return 0x6F + n;
-        } catch (const std::exception&) {
-        }
-    }
-    if (name == "Esc") return 0x1B;
-    if (name == "Enter") return 0x0D;
-    if (name.size() == 1 &&
-        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9')))
-        return name[0];
-    throw ScenarioError(step.line, "not a key name: " + name);
-}
-
-}  // namespace
-
-void ScenarioRunner::press_key(const ScenarioStep& step) {
-    const int key = virtual_key(step, step.word(0, "a key"));
-    held_keys_.insert(key);
-    ticks(kTapFrames, kFrameSeconds);
-    held_keys_.erase(key);
-    ticks(2, kFrameSeconds);
-}
 
 void ScenarioRunner::print_menu(const ScenarioStep& step) {
     const std::string& file = step.word(1, "an SVG file name");

@@ -17,16 +17,6 @@ namespace {
 // Two frames gather more than the 0.02 s after which the plugin reads the command file.
 constexpr int kFramesPerUiCommand = 2;
 
-int to_int(const ScenarioStep& step, const std::string& text) {
-    try {
-        std::size_t used = 0;
-        const long long value = std::stoll(text, &used, 0);
-        if (used == text.size()) return static_cast<int>(value);
-    } catch (const std::exception&) {
-    }
-    throw ScenarioError(step.line, "not a whole number: " + text);
-}
-
 double to_double(const ScenarioStep& step, const std::string& text) {
     try {
         std::size_t used = 0;
@@ -50,13 +40,24 @@ std::string read_file(const fs::path& path) {
 
 }  // namespace
 
+int to_int(const ScenarioStep& step, const std::string& text) {
+    try {
+        std::size_t used = 0;
+        const long long value = std::stoll(text, &used, 0);
+        if (used == text.size()) return static_cast<int>(value);
+    } catch (const std::exception&) {
+    }
+    throw ScenarioError(step.line, "not a whole number: " + text);
+}
+
 ScenarioRunner::ScenarioRunner(const fs::path& plugin_file, const fs::path& data_dir,
                                std::ostream& out)
     : out_(out), temp_(make_temp_directory("vorn-sim")) {
     folder_ = std::make_unique<GameFolder>(temp_, plugin_file, data_dir);
     game_ = std::make_unique<SimGame>(host_);
+    // The host answers the script's key queries from the desktop's true key state.
     menu_ = std::make_unique<MenuScriptHost>(folder_->scripts(),
-                                             [this](int key) { return held_keys_.count(key) > 0; });
+                                             [](int key) { return os::key_down(key); });
 }
 
 ScenarioRunner::~ScenarioRunner() {
@@ -96,6 +97,7 @@ void ScenarioRunner::stop_plugin() {
 void ScenarioRunner::ticks(int count, double dt) {
     for (int i = 0; i < count; ++i) {
         advance_clock(dt);
+        game_->input().frame();
         host_.tick(dt);
         menu_->frame();
     }
@@ -144,7 +146,9 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         send_ui(step);
     } else if (verb == "press") {
         press_key(step);
-
+    } else if (verb == "hold" || verb == "release" || verb == "mouse" || verb == "wheel" ||
+               verb == "pad" || verb == "foreground" || verb == "recreate-window") {
+        play_input(step);
     } else if (verb == "restart") {
         stop_plugin();
         restart_game();
@@ -177,6 +181,9 @@ void ScenarioRunner::print(const ScenarioStep& step) {
     } else if (what == "state") {
         print_new_log();
         print_state();
+    } else if (what == "input") {
+        print_new_log();
+        print_input();
     } else if (what == "menu") {
         print_menu(step);
     } else if (what == "files") {

@@ -19,7 +19,8 @@ class InputStateBlock : public InputWorld {
     template <typename T = std::int32_t>
     T at(std::size_t offset) {
         T value;
-        std::memcpy(&value, reinterpret_cast<const unsigned char*>(&state().ui_bridge.block) + offset,
+        std::memcpy(&value,
+                    reinterpret_cast<const unsigned char*>(&state().ui_bridge.block) + offset,
                     sizeof(T));
         return value;
     }

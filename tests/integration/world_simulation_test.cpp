@@ -22,7 +22,6 @@
 
 #include "host/entry_points.h"
 #include "host/plugin_state.h"
-#include "support/host_table.h"
 #include "sim/game/sim_game.h"
 #include "sim/game/sim_image.h"
 #include "sim/host/game_folder.h"
@@ -32,6 +31,7 @@
 #include "stance/stance_command_ids.h"
 #include "store/profile_directory.h"
 #include "store/vehicle_key.h"
+#include "support/host_table.h"
 
 namespace rakoda {
 namespace {

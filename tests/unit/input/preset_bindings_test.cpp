@@ -46,11 +46,16 @@ TEST(PresetBindings, ValidationRefusesBadReservedAndDuplicateKeys) {
         EXPECT_EQ(error_of([&] { validate_preset_bindings(c.bindings); }), c.error)
             << c.bindings[0].key << "/" << c.bindings[0].modifiers;
     for (std::int32_t key : {1, 2, 3, 4, 5, 6, 7, 16, 17, 18, 117, 160, 161, 162, 163, 164, 165})
-        EXPECT_EQ(error_of([&] { validate_preset_bindings({{{0, 0}, {key, 0}, {0, 0}}}); }),
+        EXPECT_EQ(error_of([&] {
+                      validate_preset_bindings({{{0, 0}, {key, 0}, {0, 0}}});
+                  }),
                   kInvalid)
             << key;
     for (std::int32_t key : {8, 15, 19, 116, 118, 159, 166})
-        EXPECT_EQ(error_of([&] { validate_preset_bindings({{{key, 0}, {0, 0}, {0, 0}}}); }), "")
+        EXPECT_EQ(error_of([&] {
+                      validate_preset_bindings({{{key, 0}, {0, 0}, {0, 0}}});
+                  }),
+                  "")
             << key;
 }
 
@@ -99,7 +104,9 @@ TEST(PresetBindings, AMissingFileMeansNoKeysAndSavingWritesSevenLines) {
               "schema=1\nkey_1=0\nmod_1=0\nkey_2=113\nmod_2=2\nkey_3=65\nmod_3=5\n");
     EXPECT_EQ(load_preset_bindings(airlift), (PresetBindings{{{0, 0}, {113, 2}, {65, 5}}}));
     // Refused bindings are never written.
-    EXPECT_EQ(error_of([&] { save_preset_bindings(airlift, {{{117, 0}, {0, 0}, {0, 0}}}); }),
+    EXPECT_EQ(error_of([&] {
+                  save_preset_bindings(airlift, {{{117, 0}, {0, 0}, {0, 0}}});
+              }),
               "Invalid or reserved preset key");
     EXPECT_EQ(load_preset_bindings(airlift), (PresetBindings{{{0, 0}, {113, 2}, {65, 5}}}));
 }
