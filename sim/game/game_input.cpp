@@ -50,10 +50,6 @@ void GameInput::recreate_window() {
     os::set_foreground_window(window_);
 }
 
-u::POINT GameInput::client_origin() const {
-    return {kWindowLeft, kWindowTop};
-}
-
 std::uint64_t GameInput::slot(const std::string& name) const {
     const auto it = slots_.find(name);
     if (it == slots_.end()) throw std::out_of_range("the game imports no " + name);

@@ -45,8 +45,6 @@ class GameInput {
     GameInput& operator=(const GameInput&) = delete;
 
     os::HWND window() const { return window_; }
-    // Where the window's client area starts on the screen.
-    os::user32::POINT client_origin() const;
     // The game destroys its window and creates a new one, which comes to the foreground.
     void recreate_window();
 

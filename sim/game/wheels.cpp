@@ -129,11 +129,6 @@ void WheelSet::turn_basis(std::size_t i, float degrees) {
     turn_about_vertical(pose_translation(wheel(i)) - 48, static_cast<float>(degrees * kPi / 180.0));
 }
 
-void WheelSet::resize(std::size_t i, std::array<float, 4> native) {
-    std::memcpy(reinterpret_cast<void*>(wheel(i) + wheel_field::kNativeDimensions), native.data(),
-                sizeof(float) * 4);
-}
-
 void WheelSet::set_lowered(bool on) {
     const std::uint64_t flags = address() + wheel_set_field::kFlags;
     const auto value = peek<std::uint32_t>(flags);

@@ -4,7 +4,10 @@ namespace vornsim {
 
 const char* const kDefaultScenario = R"(# A car as the game built it.
 vehicle car model=0x2b5f plate="rkd 01"
+# Another car of the same model, parked nearby.
+vehicle twin model=0x2b5f plate="rkd 02"
 print geometry car
+print wheels car
 
 # Get in: the plugin finds the car, reads its (missing) profile and binds its wheels.
 enter car
@@ -21,6 +24,18 @@ ui front_camber_down times=35
 ui rear_camber_down times=20
 wait 1
 print geometry car
+
+# Bigger front wheels (110 percent) and wider rear ones (120 percent), through the game's own
+# wheel routines: meshes and contact follow, and each wheel's collision cylinder becomes the
+# car's own before it grows.
+ui front_diameter_up times=10
+ui rear_wheel_width_up times=20
+wait 1
+print wheels car
+draw car out/stance.svg
+# The other car of the model keeps its wheels; its cylinders are still the model's.
+print wheels twin
+print state
 
 # Save the profile, then look at it.
 ui save
@@ -42,6 +57,58 @@ print geometry car
 wait 1
 print state
 print geometry car
+print wheels car
+print wheels twin
+
+# Loftra air suspension: height presets, and a glide from one to another.
+# Preset 1, low: 60 mm down at the front and 40 mm at the rear; track and camber as they are.
+ui front_height_down times=6
+ui rear_height_down times=2
+ui air_save_1
+# Preset 2, high: 30 mm up at both axles.
+ui front_height_up times=18
+ui rear_height_up times=14
+ui air_save_2
+print loftra car
+plot car out/loftra-presets.svg
+
+# Down to preset 1, front axle first: each axle glides along its S-curve in half the time.
+ui air_order_front
+ui air_apply_1
+wait 2.5
+print loftra car
+plot car out/loftra-glide.svg
+
+# Automatic mode: preset 2 while moving and while stopped, preset 1 when parked.
+ui air_stopped
+ui air_parked
+ui air_auto
+drive car 30
+wait 3
+stop car
+wait 3
+print loftra car
+# Out of the car with the engine off: the parked car sinks to preset 1 on its own.
+leave
+engine car off
+wait 3
+print loftra car
+# Back in: the engine starts and the car rises; it stays up as it drives away.
+enter car
+drive car 40
+wait 3
+print loftra car
+plot car out/loftra-auto.svg
+
+# A new game session: the presets and the automatic mode come back from their files. The car
+# comes up on its saved profile and, standing still, rises to its stopped preset.
+stop car
+restart
+wait 1
+print loftra car
+wait 3
+print loftra car
+print files airlift
 )";
 
 }  // namespace vornsim

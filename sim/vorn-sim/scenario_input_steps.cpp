@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "scenario_runner.h"
+#include "sim/host/host_frame.h"
 #include "sim/os/desktop.h"
 #include "sim/os/xinput.h"
 
@@ -126,15 +127,11 @@ void ScenarioRunner::play_input(const ScenarioStep& step) {
         const std::vector<int> chord = key_chord(step, step.word(0, "a key"));
         for (auto it = chord.rbegin(); it != chord.rend(); ++it) os::release_key(*it);
     } else if (verb == "mouse") {
-        const std::string& what = step.word(0, "move, click, down or up");
+        const std::string& what = step.word(0, "move, down or up");
         if (what == "move") {
-            const os::user32::POINT origin = game_->input().client_origin();
-            os::move_cursor(origin.x + to_int(step, step.word(1, "x")),
-                            origin.y + to_int(step, step.word(2, "y")));
-        } else if (what == "click") {
-            os::press_button(button(step, 1));
-            ticks(kTapFrames, kFrameSeconds);
-            os::release_button(button(step, 1));
+            const ClientArea area = game_client_area(*game_);
+            os::move_cursor(area.left + whole_number(step, step.word(1, "x")),
+                            area.top + whole_number(step, step.word(2, "y")));
         } else if (what == "down") {
             os::press_button(button(step, 1));
         } else if (what == "up") {
@@ -142,11 +139,8 @@ void ScenarioRunner::play_input(const ScenarioStep& step) {
         } else {
             throw ScenarioError(step.line, "mouse " + what + "?");
         }
-    } else if (verb == "wheel") {
-        os::turn_wheel(static_cast<std::int16_t>(to_int(step, step.word(0, "a delta"))),
-                       step.words.size() > 1 && step.words[1] == "horizontal");
     } else if (verb == "pad") {
-        const int index = to_int(step, step.word(0, "a pad number"));
+        const int index = whole_number(step, step.word(0, "a pad number"));
         os::PadInput input = os::pad(static_cast<std::uint32_t>(index));
         input.connected = true;
         input.buttons = pad_buttons(step, step.word(1, "buttons or none"));
@@ -177,9 +171,9 @@ void ScenarioRunner::print_input() {
         if (saw.async_down[vk] || (saw.keyboard[vk] & 0x80) != 0) game_held += " " + key_name(vk);
     }
     const os::user32::POINT cursor = os::cursor();
-    const os::user32::POINT origin = game_->input().client_origin();
+    const ClientArea area = game_client_area(*game_);
     out_ << "input: the player holds" << (held.empty() ? " nothing" : held) << "; cursor at "
-         << cursor.x - origin.x << "," << cursor.y - origin.y << " in the game window; pad 0 "
+         << cursor.x - area.left << "," << cursor.y - area.top << " in the game window; pad 0 "
          << pad_text(os::pad(0).buttons) << '\n';
     out_ << "  the game reads as held" << (game_held.empty() ? " nothing" : game_held) << "; pad 0 "
          << (saw.pad_result[0] == 0 ? pad_text(saw.pads[0].Gamepad.wButtons) : "absent") << '\n';

@@ -6,7 +6,10 @@
 #include <iterator>
 #include <sstream>
 
+#include "file_steps.h"
 #include "sim/os/clock.h"
+#include "sim/os/desktop.h"
+#include "stance_drawing.h"
 
 namespace vornsim {
 
@@ -40,22 +43,12 @@ std::string read_file(const fs::path& path) {
 
 }  // namespace
 
-int to_int(const ScenarioStep& step, const std::string& text) {
-    try {
-        std::size_t used = 0;
-        const long long value = std::stoll(text, &used, 0);
-        if (used == text.size()) return static_cast<int>(value);
-    } catch (const std::exception&) {
-    }
-    throw ScenarioError(step.line, "not a whole number: " + text);
-}
-
 ScenarioRunner::ScenarioRunner(const fs::path& plugin_file, const fs::path& data_dir,
                                std::ostream& out)
     : out_(out), temp_(make_temp_directory("vorn-sim")) {
     folder_ = std::make_unique<GameFolder>(temp_, plugin_file, data_dir);
     game_ = std::make_unique<SimGame>(host_);
-    // The host answers the script's key queries from the desktop's true key state.
+    // The host reads keys as they truly are; the plugin hides some from the game only.
     menu_ = std::make_unique<MenuScriptHost>(folder_->scripts(),
                                              [](int key) { return os::key_down(key); });
 }
@@ -97,9 +90,9 @@ void ScenarioRunner::stop_plugin() {
 void ScenarioRunner::ticks(int count, double dt) {
     for (int i = 0; i < count; ++i) {
         advance_clock(dt);
-        game_->input().frame();
-        host_.tick(dt);
-        menu_->frame();
+        host_frame(dt);
+        ride_time_ += dt;
+        record_ride();
     }
 }
 
@@ -114,14 +107,18 @@ void ScenarioRunner::advance_clock(double dt) {
 void ScenarioRunner::play(const ScenarioStep& step) {
     print_new_log();
     out_ << "> " << step.text << '\n';
+    note_ride_event(step);
     const std::string& verb = step.verb;
     if (verb == "vehicle") {
         VehicleDesign design;
         design.model =
             static_cast<std::uint64_t>(std::stoull(step.option("model", "0x1e2d3c4b"), nullptr, 0));
         design.plate = step.option("plate", design.plate);
-        design.wheel_count = static_cast<std::uint32_t>(to_int(step, step.option("wheels", "4")));
-        vehicles_[step.word(0, "a name")] = {game_->create_vehicle(design), design};
+        design.wheel_count =
+            static_cast<std::uint32_t>(whole_number(step, step.option("wheels", "4")));
+        const std::string& name = step.word(0, "a name");
+        vehicles_[name] = {game_->create_vehicle(design), design};
+        rides_[name] = Ride{game_->report(vehicles_[name].ref), {}};
     } else if (verb == "enter") {
         game_->enter_vehicle(vehicle(step, 0));
     } else if (verb == "leave") {
@@ -134,10 +131,20 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         game_->rebuild_wheels(vehicle(step, 0));
     } else if (verb == "lowered") {
         game_->set_lowered_suspension(vehicle(step, 0), to_switch(step, step.word(1, "on or off")));
+    } else if (verb == "mod-shop") {
+        game_->resize_wheel(
+            vehicle(step, 0),
+            static_cast<std::size_t>(whole_number(step, step.word(1, "a wheel 0..3"))),
+            {static_cast<float>(to_double(step, step.word(2, "a radius"))),
+             static_cast<float>(to_double(step, step.word(3, "a rim radius"))),
+             static_cast<float>(to_double(step, step.word(4, "a width"))),
+             static_cast<float>(to_double(step, step.word(5, "a rim width")))});
+    } else if (verb == "draw") {
+        draw(step);
     } else if (verb == "stand-down") {
         game_->set_stand_down(to_switch(step, step.word(0, "on or off")));
     } else if (verb == "tick") {
-        const int count = step.words.empty() ? 1 : to_int(step, step.words[0]);
+        const int count = step.words.empty() ? 1 : whole_number(step, step.words[0]);
         ticks(count, to_double(step, step.option("dt", std::to_string(kFrameSeconds))));
     } else if (verb == "wait") {
         const double seconds = to_double(step, step.word(0, "seconds"));
@@ -146,15 +153,22 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         send_ui(step);
     } else if (verb == "press") {
         press_key(step);
-    } else if (verb == "hold" || verb == "release" || verb == "mouse" || verb == "wheel" ||
-               verb == "pad" || verb == "foreground" || verb == "recreate-window") {
+    } else if (verb == "click") {
+        click(step);
+    } else if (verb == "wheel") {
+        turn_wheel(step);
+    } else if (verb == "hold" || verb == "release" || verb == "mouse" || verb == "pad" ||
+               verb == "foreground" || verb == "recreate-window") {
         play_input(step);
     } else if (verb == "restart") {
         stop_plugin();
         restart_game();
         start_plugin(step.line);
+    } else if (verb == "file") {
+        play_file_step(step, file_places());
     } else if (verb == "print") {
         print(step);
+    } else if (play_ride_step(step)) {
     } else {
         throw ScenarioError(step.line, "unknown step: " + verb);
     }
@@ -163,7 +177,7 @@ void ScenarioRunner::play(const ScenarioStep& step) {
 void ScenarioRunner::send_ui(const ScenarioStep& step) {
     if (!plugin_) throw ScenarioError(step.line, "the plugin is not running");
     const std::string& name = step.word(0, "a command name");
-    const int times = to_int(step, step.option("times", "1"));
+    const int times = whole_number(step, step.option("times", "1"));
     for (int i = 0; i < times; ++i) {
         if (!menu_->send(name)) throw ScenarioError(step.line, "the menu did not send " + name);
         ticks(kFramesPerUiCommand, kFrameSeconds);
@@ -178,6 +192,10 @@ void ScenarioRunner::print(const ScenarioStep& step) {
         print_new_log();
         out_ << "geometry of " << step.word(1, "a vehicle name") << ":\n"
              << to_text(game_->report(vehicle(step, 1)));
+    } else if (what == "wheels") {
+        print_new_log();
+        out_ << "wheels of " << step.word(1, "a vehicle name") << ":\n"
+             << to_text(game_->wheel_sizes(vehicle(step, 1)));
     } else if (what == "state") {
         print_new_log();
         print_state();
@@ -198,15 +216,48 @@ void ScenarioRunner::print(const ScenarioStep& step) {
         for (const fs::path& file : files)
             out_ << "--- " << fs::relative(file, folder_->data()).string() << '\n'
                  << read_file(file);
+    } else if (what == "loftra") {
+        print_new_log();
+        print_loftra(step);
     } else {
         throw ScenarioError(step.line, "cannot print " + what);
     }
+}
+
+void ScenarioRunner::draw(const ScenarioStep& step) {
+    const std::string& name = step.word(0, "a vehicle name");
+    const VehicleRef ref = vehicle(step, 0);
+    const fs::path file = step.word(1, "an SVG file");
+    write_picture(
+        step, file,
+        draw_stance_svg("The stance of " + name, game_->report(ref), game_->wheel_sizes(ref)));
+    out_ << "drew " << name << " to " << file.string() << '\n';
+}
+
+// Pictures go where the step says, relative to the current directory; folders are created.
+void ScenarioRunner::write_picture(const ScenarioStep& step, const fs::path& file,
+                                   const std::string& svg_text) {
+    if (file.has_parent_path()) fs::create_directories(file.parent_path());
+    std::ofstream svg(file, std::ios::binary | std::ios::trunc);
+    svg << svg_text;
+    if (!svg) throw ScenarioError(step.line, "cannot write " + file.string());
 }
 
 void ScenarioRunner::print_new_log() {
     const std::vector<LogLine>& log = host_.log();
     for (; log_printed_ < log.size(); ++log_printed_)
         out_ << '[' << log[log_printed_].level << "] " << log[log_printed_].text << '\n';
+}
+
+FilePlaces ScenarioRunner::file_places() const {
+    return {folder_->data(), folder_->scripts() / ".data" / "rakoda.json",
+            [this](const ScenarioStep& step, const std::string& name) {
+                const auto it = vehicles_.find(name);
+                if (it == vehicles_.end())
+                    throw ScenarioError(step.line, "no vehicle named " + name);
+                return folder_->data() / "profiles" /
+                       profile_file_name(it->second.design.model, it->second.design.plate);
+            }};
 }
 
 VehicleRef ScenarioRunner::vehicle(const ScenarioStep& step, std::size_t word) const {
@@ -220,7 +271,10 @@ VehicleRef ScenarioRunner::vehicle(const ScenarioStep& step, std::size_t word) c
 // reference, and the player sits where they sat.
 void ScenarioRunner::restart_game() {
     const VehicleRef occupied = game_->occupied_vehicle();
-    for (const auto& [name, v] : vehicles_) game_->reuse_reference(v.ref, v.design);
+    for (const auto& [name, v] : vehicles_) {
+        game_->reuse_reference(v.ref, v.design);
+        rides_[name].built = game_->report(v.ref);
+    }
     if (!occupied.is_none()) game_->enter_vehicle(occupied);
 }
 

@@ -2,11 +2,11 @@
 
 #include <array>
 #include <charconv>
-#include <fstream>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
 
+#include "platform/file_read.h"
 #include "platform/files.h"
 #include "store/atomic_file.h"
 #include "store/profile_directory.h"
@@ -35,13 +35,20 @@ std::string read_whole(const std::filesystem::path& path) {
     if (error) throw std::filesystem::filesystem_error("file_size", path, error);
     if (size > kMaxLoftraFileBytes) throw std::runtime_error(kInvalidFile);
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot read Loftra settings");
     // One byte more than allowed tells a file that grew since the size query.
     std::string bytes(kMaxLoftraFileBytes + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) throw std::runtime_error(kTruncated);
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t length = 0;
+    switch (platform::read_file_prefix(path, bytes, length)) {
+        case platform::FileRead::ok:
+            break;
+        case platform::FileRead::cannot_open:
+            throw std::runtime_error("Cannot read Loftra settings");
+        case platform::FileRead::not_regular:  // put there since the status query
+            throw std::runtime_error(kInvalidFile);
+        case platform::FileRead::cannot_read:
+            throw std::runtime_error(kTruncated);
+    }
+    bytes.resize(length);
     if (bytes.empty() || bytes.size() > kMaxLoftraFileBytes || bytes.back() != '\n' ||
         bytes.find('\0') != std::string::npos)
         throw std::runtime_error(kTruncated);

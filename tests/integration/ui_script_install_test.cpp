@@ -121,6 +121,18 @@ TEST_F(UiInstall, RefusesPathsThatAreNotPlainDirectoriesOrFiles) {
     EXPECT_EQ(refusal(), "UI directory must be an ordinary directory");
 }
 
+TEST_F(UiInstall, ATemplateThatIsNotARegularFileIsNoTemplate) {
+    const fs::path shipped = temp_ / "shipped.luau";
+    fs::rename(template_file(), shipped);
+    const std::string before = test::read_file(installed());
+    fs::create_directory(template_file());
+    EXPECT_EQ(refusal(), "Install the Rakoda UI template with the plugin");
+    fs::remove(template_file());
+    fs::create_symlink(shipped, template_file());  // a good template, but through a link
+    EXPECT_EQ(refusal(), "Install the Rakoda UI template with the plugin");
+    EXPECT_EQ(test::read_file(installed()), before);
+}
+
 TEST_F(UiInstall, AFailedRenameKeepsTheOldScriptAndRemovesTheTemporary) {
     const std::string before = test::read_file(installed());
     platform::fail_next_file_operation(platform::FileOperation::rename,
