@@ -3,6 +3,7 @@
 // script in turn.
 
 #include <fstream>
+#include <optional>
 
 #include "scenario_runner.h"
 #include "sim/host/host_frame.h"
@@ -67,10 +68,8 @@ void ScenarioRunner::turn_wheel(const ScenarioStep& step) {
 
 void ScenarioRunner::print_menu(const ScenarioStep& step) {
     const std::string& file = step.word(1, "an SVG file name");
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << menu_->last_frame().to_svg();
-    if (!out.flush()) throw ScenarioError(step.line, "cannot write " + file);
-    out_ << "menu picture: " << file << '\n';
+    write_picture(step, file, menu_->last_frame().to_svg());
+    out_ << "drew the menu to " << file << '\n';
 }
 
 // The state as the menu script decodes it from the block.
