@@ -157,7 +157,9 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         click(step);
     } else if (verb == "wheel") {
         turn_wheel(step);
-
+    } else if (verb == "hold" || verb == "release" || verb == "mouse" || verb == "pad" ||
+               verb == "foreground" || verb == "recreate-window") {
+        play_input(step);
     } else if (verb == "restart") {
         stop_plugin();
         restart_game();
@@ -197,6 +199,9 @@ void ScenarioRunner::print(const ScenarioStep& step) {
     } else if (what == "state") {
         print_new_log();
         print_state();
+    } else if (what == "input") {
+        print_new_log();
+        print_input();
     } else if (what == "menu") {
         print_menu(step);
     } else if (what == "files") {

@@ -15,9 +15,9 @@
 #include "geometry/game_routines.h"
 #include "host/entry_points.h"
 #include "platform/memory.h"
-#include "support/host_table.h"
 #include "sim/game/sim_game.h"
 #include "sim/os/short_reads.h"
+#include "support/host_table.h"
 #include "support/scratch_directory.h"
 #include "support/sim_world.h"
 
