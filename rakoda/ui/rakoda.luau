@@ -1,20 +1,12 @@
--- Rakoda menu script.
+-- Rakoda menu script. The plugin installs it into the host's scripts folder at every start,
+-- stamped with the address of its 512-byte state block and the session of that start. It reads
+-- the block from process memory, draws the menu (F6 opens and closes it) and asks for changes by
+-- rewriting a JSON command file that the plugin polls.
 --
--- The plugin installs this file into the host's scripts folder at every start, stamped with the
--- address of its 512-byte state block and with the session of that start. The script reads the
--- block from process memory, draws the menu (F6 opens and closes it) and asks for changes by
--- rewriting a small JSON command file that the plugin polls.
---
--- Every host function the script uses is reached through the `host` table below, so that moving
--- to another host's API touches that table only (docs/menu-adapter.md describes each entry):
--- read_memory(address, count) -> bytes or nil; write_data_file(name, text) -> true when the file
--- in the scripts' ".data" folder was replaced whole; on_frame(callback); key_down(virtual_key);
--- screen_size() -> width, height; fill_rect(x, y, w, h, color, label); line(x1, y1, x2, y2,
--- width, color); text(x, y, size, color, text); text_width(text, size); now() -> seconds.
--- Colours are numbers 0xRRGGBBAA; coordinates are pixels from the top left of the screen.
---
--- Written in the part of Luau that is also Lua 5.1; globals other than the libraries Luau keeps
--- are read only inside the adapter (tests/lua/luau_subset_check.lua checks both).
+-- Every host function it uses is an entry of the `host` table below (docs/menu-adapter.md), so
+-- that moving to another host's API touches that table only. Colours are 0xRRGGBBAA; positions
+-- are pixels from the top left. It stays in the part of Luau that is also Lua 5.1, reading no
+-- global outside the adapter but the kept libraries (tests/lua/luau_subset_check.lua).
 
 -- adapter begins
 local vorn_api = vorn or {}
@@ -295,7 +287,7 @@ local TEXT_SIZE = 15
 local SMALL_SIZE = 13
 local BUTTON_H = 26
 local ROW = 32
-local STATUS_H = 84
+local STATUS_H = 76
 
 local COLOR = {
 	panel = 0x141a22ee,
@@ -324,11 +316,8 @@ local menu = {
 	f6_was_down = false,
 	page = "Stance",
 	scroll = 0,
-	last_open_sent = nil,
 	clicks_seen = nil, -- press count already handled; set from the first sound state
 	wheel_seen = 0,
-	drawn_generation = nil,
-	notice = nil,
 	notice_until = 0,
 	state = {},
 	button_count = 0,
@@ -654,7 +643,7 @@ local function draw_loftra(state, x)
 	end
 	local mode = "automatic mode is off"
 	if state.loftra_automatic then mode = AUTO_MODES[state.auto_mode] or "deciding" end
-	if state.auto_hold then mode = mode .. ", holding a manual choice" end
+	if state.loftra_automatic and state.auto_hold then mode = mode .. ", holding a manual choice" end
 	setting_row(x, "Now", mode .. ", last speed " .. tenths(math.floor(state.last_speed / 10)) .. " km/h")
 	top = row(ROW)
 	if top then
@@ -662,8 +651,8 @@ local function draw_loftra(state, x)
 			local progress = math.max(0, math.min(1000, state.motion_progress))
 			host.text(x + PAD, top + 5, TEXT_SIZE, COLOR.dim, "Moving to")
 			host.text(x + PAD + 150, top + 5, TEXT_SIZE, COLOR.text, slot_text(state.target_slot))
-			host.fill_rect(x + PAD + 260, top + 7, 300, 12, COLOR.bar, nil)
-			host.fill_rect(x + PAD + 260, top + 7, 300 * progress / 1000, 12, COLOR.bar_fill, nil)
+			host.fill_rect(x + PAD + 260, top + 7, 300, 12, COLOR.bar)
+			host.fill_rect(x + PAD + 260, top + 7, 300 * progress / 1000, 12, COLOR.bar_fill)
 			host.text(x + PAD + 572, top + 5, TEXT_SIZE, COLOR.text,
 				tostring(math.floor(progress / 10)) .. " %")
 		else
@@ -716,8 +705,8 @@ local function draw_menu(state, problem, screen_w, screen_h)
 	if state then natural = fixed + PAGE_HEIGHT[menu.page] + 8 end
 	local height = math.min(natural, screen_h - 2 * PANEL_Y)
 	local y = PANEL_Y
-	host.fill_rect(x - 1, y - 1, PANEL_W + 2, height + 2, COLOR.border, nil)
-	host.fill_rect(x, y, PANEL_W, height, COLOR.panel, nil)
+	host.fill_rect(x - 1, y - 1, PANEL_W + 2, height + 2, COLOR.border)
+	host.fill_rect(x, y, PANEL_W, height, COLOR.panel)
 
 	local top = y + PAD
 	host.text(x + PAD, top, TITLE_SIZE, COLOR.text, "Rakoda")
@@ -739,7 +728,7 @@ local function draw_menu(state, problem, screen_w, screen_h)
 	end
 	top = top + 28
 	if warn then
-		host.fill_rect(x + PAD, top - 4, PANEL_W - 2 * PAD, 26, COLOR.warning, nil)
+		host.fill_rect(x + PAD, top - 4, PANEL_W - 2 * PAD, 26, COLOR.warning)
 		host.text(x + PAD + 8, top, TEXT_SIZE, COLOR.warning_text,
 			"Input guard incomplete: clicks in this menu may reach the game.")
 		top = top + 32
@@ -775,7 +764,7 @@ local function draw_menu(state, problem, screen_w, screen_h)
 	host.text(x + PAD + 64, status_top + 10, TEXT_SIZE, COLOR.text, first)
 	if second then host.text(x + PAD + 64, status_top + 30, TEXT_SIZE, COLOR.text, second) end
 	if menu.notice and host.now() < menu.notice_until then
-		host.text(x + PAD + 64, status_top + 54, TEXT_SIZE, COLOR.notice, menu.notice)
+		host.text(x + PAD + 64, status_top + 50, TEXT_SIZE, COLOR.notice, menu.notice)
 	else
 		menu.notice = nil
 	end
@@ -808,7 +797,11 @@ end
 -- A click completed since the last frame, on a button of the frame the player saw.
 local function handle_click(state, screen_w, screen_h)
 	local p = state.pointer
-	if menu.clicks_seen == nil then menu.clicks_seen = p.press_count end
+	if menu.clicks_seen == nil then menu.clicks_seen, menu.press_seen = p.press_count, p.press_count end
+	-- A new press is aimed at the frame the player saw as it began.
+	if p.press_count ~= menu.press_seen then
+		menu.press_seen, menu.press_generation = p.press_count, menu.drawn_generation
+	end
 	if p.press_count == menu.clicks_seen or p.release_count ~= p.press_count then return end
 	menu.clicks_seen = p.press_count
 	local b = button_at(to_screen(state, p.press_x, p.press_y, screen_w, screen_h))
@@ -826,8 +819,8 @@ local function handle_click(state, screen_w, screen_h)
 		close_menu(state)
 		return
 	end
-	-- The buttons were drawn for the vehicle then shown; a command for another would be wrong.
-	if state.generation ~= menu.drawn_generation then
+	-- The press and the buttons were for the vehicle then shown; a command for another is wrong.
+	if state.generation ~= menu.drawn_generation or state.generation ~= menu.press_generation then
 		set_notice("The vehicle changed; nothing was sent. Check and click again.")
 		return
 	end

@@ -58,9 +58,11 @@ class SimGame {
     VehicleRef occupied_vehicle() const { return world_.occupied(); }
     void set_stand_down(bool on) { world_.set_stand_down(on); }
     void set_speed(VehicleRef ref, float metres_per_second) {
-        world_.at(ref).speed = metres_per_second;
+        world_.at(ref).driving.speed_mps = metres_per_second;
     }
-    void set_in_use(VehicleRef ref, bool in_use) { world_.at(ref).in_use = in_use; }
+    // In use: the engine runs.
+    void set_in_use(VehicleRef ref, bool in_use) { world_.at(ref).driving.engine_on = in_use; }
+    Driving& driving(VehicleRef ref) { return world_.at(ref).driving; }
 
     // World events behind the plugin's back.
     // New wheel, suspension and strut objects holding the current values; the old ones go.

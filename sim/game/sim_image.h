@@ -58,7 +58,6 @@ class SimImage {
     }
 
   private:
-
     // One inaccessible page below the image keeps its header page from merging with whatever
     // mapping lies just below it, so the header always starts a region.
     SimBlock block_;

@@ -112,7 +112,7 @@ EntityRef VehicleWorld::switch_character() {
 }
 
 void VehicleWorld::enter(VehicleRef ref) {
-    at(ref);
+    at(ref).driving.engine_on = true;  // the player starts the engine
     occupied_ = ref;
     last_vehicle_ = ref;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "sim/game/driving.h"
 #include "sim/game/entity_ref.h"
 #include "sim/game/render_object.h"
 #include "sim/game/sim_memory.h"
@@ -34,8 +35,7 @@ struct SimVehicle {
 
     VehicleRef ref;
     std::uint32_t id = 0;
-    float speed = 0.0f;
-    bool in_use = false;
+    Driving driving;
     std::unique_ptr<SimBlock> body;
     std::unique_ptr<SimBlock> plate;
     WheelSet wheel_set;

@@ -18,6 +18,16 @@ const std::string& ScenarioStep::word(std::size_t n, const char* what) const {
     return words[n];
 }
 
+int whole_number(const ScenarioStep& step, const std::string& text) {
+    try {
+        std::size_t used = 0;
+        const long long value = std::stoll(text, &used, 0);
+        if (used == text.size()) return static_cast<int>(value);
+    } catch (const std::exception&) {
+    }
+    throw ScenarioError(step.line, "not a whole number: " + text);
+}
+
 namespace {
 
 struct Word {

@@ -1,49 +1,75 @@
-// The player at the menu: keys, clicks on the buttons the script drew, the wheel, and the
-// pictures and decoded state of the menu.
+// The player at the menu: clicks on the buttons the script drew and the wheel; the pictures
+// and the decoded state of the menu; and the host frame that runs the game, the plugin and the
+// script in turn.
 
 #include <fstream>
 #include <optional>
 
 #include "scenario_runner.h"
+#include "sim/host/host_frame.h"
+#include "sim/os/desktop.h"
 
 namespace vornsim {
 namespace {
 
-// How long a key or button stays down when the player taps it.
-constexpr int kTapFrames = 6;
-
-int virtual_key(const ScenarioStep& step, const std::string& name) {
-    if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
-        try {
-            const int n = std::stoi(name.substr(1));
-            if (n >= 1 && n <= 24) return 0x6F + n;
-        } catch (const std::exception&) {
-        }
-    }
-    if (name == "Esc") return 0x1B;
-    if (name == "Enter") return 0x0D;
-    if (name.size() == 1 &&
-        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9')))
-        return name[0];
-    throw ScenarioError(step.line, "not a key name: " + name);
-}
+// How long a mouse button stays down when the player clicks.
+constexpr int kClickFrames = 3;
+constexpr int kLeftButton = 1;
+constexpr int kWheelNotch = 120;
 
 }  // namespace
 
-void ScenarioRunner::press_key(const ScenarioStep& step) {
-    const int key = virtual_key(step, step.word(0, "a key"));
-    held_keys_.insert(key);
-    ticks(kTapFrames, kFrameSeconds);
-    held_keys_.erase(key);
-    ticks(2, kFrameSeconds);
+void ScenarioRunner::host_frame(double dt) {
+    run_host_frame(host_, *game_, *menu_, dt);
+}
+
+// click "LABEL" [times=N]: the button the menu drew with that label in the last frame;
+// click X Y: a point of the game window's client area.
+void ScenarioRunner::click(const ScenarioStep& step) {
+    const int times = whole_number(step, step.option("times", "1"));
+    for (int i = 0; i < times; ++i) {
+        MenuPoint at{};
+        if (step.words.size() >= 2) {
+            at = {whole_number(step, step.words[0]), whole_number(step, step.words[1])};
+        } else {
+            const std::string& label = step.word(0, "a button label or a point");
+            const std::optional<MenuPoint> center = menu_->last_frame().button_center(label);
+            if (!center) {
+                std::string shown;
+                for (const std::string& l : menu_->last_frame().labels()) shown += " \"" + l + "\"";
+                throw ScenarioError(step.line,
+                                    "the menu shows no button \"" + label +
+                                        "\"; it shows:" + (shown.empty() ? " none" : shown));
+            }
+            at = *center;
+        }
+        const ClientArea area = game_client_area(*game_);
+        os::move_cursor(area.left + at.x, area.top + at.y);
+        ticks(1, kFrameSeconds);
+        os::press_button(kLeftButton);
+        ticks(kClickFrames, kFrameSeconds);
+        os::release_button(kLeftButton);
+        ticks(kClickFrames, kFrameSeconds);
+    }
+}
+
+// wheel NOTCHES [horizontal]: positive away from the player (up the page), negative towards
+// them; or tilted sideways.
+void ScenarioRunner::turn_wheel(const ScenarioStep& step) {
+    const int notches = whole_number(step, step.word(0, "a number of notches"));
+    const bool horizontal = step.words.size() > 1 && step.words[1] == "horizontal";
+    for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) {
+        os::turn_wheel(static_cast<std::int16_t>(notches < 0 ? -kWheelNotch : kWheelNotch),
+                       horizontal);
+        ticks(1, kFrameSeconds);
+    }
+    ticks(1, kFrameSeconds);
 }
 
 void ScenarioRunner::print_menu(const ScenarioStep& step) {
     const std::string& file = step.word(1, "an SVG file name");
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << menu_->last_frame().to_svg();
-    if (!out.flush()) throw ScenarioError(step.line, "cannot write " + file);
-    out_ << "menu picture: " << file << '\n';
+    write_picture(step, file, menu_->last_frame().to_svg());
+    out_ << "drew the menu to " << file << '\n';
 }
 
 // The state as the menu script decodes it from the block.

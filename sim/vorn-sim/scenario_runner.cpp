@@ -8,6 +8,7 @@
 
 #include "file_steps.h"
 #include "sim/os/clock.h"
+#include "sim/os/desktop.h"
 #include "stance_drawing.h"
 
 namespace vornsim {
@@ -18,16 +19,6 @@ namespace {
 
 // Two frames gather more than the 0.02 s after which the plugin reads the command file.
 constexpr int kFramesPerUiCommand = 2;
-
-int to_int(const ScenarioStep& step, const std::string& text) {
-    try {
-        std::size_t used = 0;
-        const long long value = std::stoll(text, &used, 0);
-        if (used == text.size()) return static_cast<int>(value);
-    } catch (const std::exception&) {
-    }
-    throw ScenarioError(step.line, "not a whole number: " + text);
-}
 
 double to_double(const ScenarioStep& step, const std::string& text) {
     try {
@@ -57,8 +48,9 @@ ScenarioRunner::ScenarioRunner(const fs::path& plugin_file, const fs::path& data
     : out_(out), temp_(make_temp_directory("vorn-sim")) {
     folder_ = std::make_unique<GameFolder>(temp_, plugin_file, data_dir);
     game_ = std::make_unique<SimGame>(host_);
+    // The host reads keys as they truly are; the plugin hides some from the game only.
     menu_ = std::make_unique<MenuScriptHost>(folder_->scripts(),
-                                             [this](int key) { return held_keys_.count(key) > 0; });
+                                             [](int key) { return os::key_down(key); });
 }
 
 ScenarioRunner::~ScenarioRunner() {
@@ -98,8 +90,9 @@ void ScenarioRunner::stop_plugin() {
 void ScenarioRunner::ticks(int count, double dt) {
     for (int i = 0; i < count; ++i) {
         advance_clock(dt);
-        host_.tick(dt);
-        menu_->frame();
+        host_frame(dt);
+        ride_time_ += dt;
+        record_ride();
     }
 }
 
@@ -114,14 +107,18 @@ void ScenarioRunner::advance_clock(double dt) {
 void ScenarioRunner::play(const ScenarioStep& step) {
     print_new_log();
     out_ << "> " << step.text << '\n';
+    note_ride_event(step);
     const std::string& verb = step.verb;
     if (verb == "vehicle") {
         VehicleDesign design;
         design.model =
             static_cast<std::uint64_t>(std::stoull(step.option("model", "0x1e2d3c4b"), nullptr, 0));
         design.plate = step.option("plate", design.plate);
-        design.wheel_count = static_cast<std::uint32_t>(to_int(step, step.option("wheels", "4")));
-        vehicles_[step.word(0, "a name")] = {game_->create_vehicle(design), design};
+        design.wheel_count =
+            static_cast<std::uint32_t>(whole_number(step, step.option("wheels", "4")));
+        const std::string& name = step.word(0, "a name");
+        vehicles_[name] = {game_->create_vehicle(design), design};
+        rides_[name] = Ride{game_->report(vehicles_[name].ref), {}};
     } else if (verb == "enter") {
         game_->enter_vehicle(vehicle(step, 0));
     } else if (verb == "leave") {
@@ -135,18 +132,19 @@ void ScenarioRunner::play(const ScenarioStep& step) {
     } else if (verb == "lowered") {
         game_->set_lowered_suspension(vehicle(step, 0), to_switch(step, step.word(1, "on or off")));
     } else if (verb == "mod-shop") {
-        game_->resize_wheel(vehicle(step, 0),
-                            static_cast<std::size_t>(to_int(step, step.word(1, "a wheel 0..3"))),
-                            {static_cast<float>(to_double(step, step.word(2, "a radius"))),
-                             static_cast<float>(to_double(step, step.word(3, "a rim radius"))),
-                             static_cast<float>(to_double(step, step.word(4, "a width"))),
-                             static_cast<float>(to_double(step, step.word(5, "a rim width")))});
+        game_->resize_wheel(
+            vehicle(step, 0),
+            static_cast<std::size_t>(whole_number(step, step.word(1, "a wheel 0..3"))),
+            {static_cast<float>(to_double(step, step.word(2, "a radius"))),
+             static_cast<float>(to_double(step, step.word(3, "a rim radius"))),
+             static_cast<float>(to_double(step, step.word(4, "a width"))),
+             static_cast<float>(to_double(step, step.word(5, "a rim width")))});
     } else if (verb == "draw") {
         draw(step);
     } else if (verb == "stand-down") {
         game_->set_stand_down(to_switch(step, step.word(0, "on or off")));
     } else if (verb == "tick") {
-        const int count = step.words.empty() ? 1 : to_int(step, step.words[0]);
+        const int count = step.words.empty() ? 1 : whole_number(step, step.words[0]);
         ticks(count, to_double(step, step.option("dt", std::to_string(kFrameSeconds))));
     } else if (verb == "wait") {
         const double seconds = to_double(step, step.word(0, "seconds"));
@@ -155,7 +153,13 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         send_ui(step);
     } else if (verb == "press") {
         press_key(step);
-
+    } else if (verb == "click") {
+        click(step);
+    } else if (verb == "wheel") {
+        turn_wheel(step);
+    } else if (verb == "hold" || verb == "release" || verb == "mouse" || verb == "pad" ||
+               verb == "foreground" || verb == "recreate-window") {
+        play_input(step);
     } else if (verb == "restart") {
         stop_plugin();
         restart_game();
@@ -164,6 +168,7 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         play_file_step(step, file_places());
     } else if (verb == "print") {
         print(step);
+    } else if (play_ride_step(step)) {
     } else {
         throw ScenarioError(step.line, "unknown step: " + verb);
     }
@@ -172,7 +177,7 @@ void ScenarioRunner::play(const ScenarioStep& step) {
 void ScenarioRunner::send_ui(const ScenarioStep& step) {
     if (!plugin_) throw ScenarioError(step.line, "the plugin is not running");
     const std::string& name = step.word(0, "a command name");
-    const int times = to_int(step, step.option("times", "1"));
+    const int times = whole_number(step, step.option("times", "1"));
     for (int i = 0; i < times; ++i) {
         if (!menu_->send(name)) throw ScenarioError(step.line, "the menu did not send " + name);
         ticks(kFramesPerUiCommand, kFrameSeconds);
@@ -194,6 +199,9 @@ void ScenarioRunner::print(const ScenarioStep& step) {
     } else if (what == "state") {
         print_new_log();
         print_state();
+    } else if (what == "input") {
+        print_new_log();
+        print_input();
     } else if (what == "menu") {
         print_menu(step);
     } else if (what == "files") {
@@ -208,6 +216,9 @@ void ScenarioRunner::print(const ScenarioStep& step) {
         for (const fs::path& file : files)
             out_ << "--- " << fs::relative(file, folder_->data()).string() << '\n'
                  << read_file(file);
+    } else if (what == "loftra") {
+        print_new_log();
+        print_loftra(step);
     } else {
         throw ScenarioError(step.line, "cannot print " + what);
     }
@@ -217,11 +228,19 @@ void ScenarioRunner::draw(const ScenarioStep& step) {
     const std::string& name = step.word(0, "a vehicle name");
     const VehicleRef ref = vehicle(step, 0);
     const fs::path file = step.word(1, "an SVG file");
+    write_picture(
+        step, file,
+        draw_stance_svg("The stance of " + name, game_->report(ref), game_->wheel_sizes(ref)));
+    out_ << "drew " << name << " to " << file.string() << '\n';
+}
+
+// Pictures go where the step says, relative to the current directory; folders are created.
+void ScenarioRunner::write_picture(const ScenarioStep& step, const fs::path& file,
+                                   const std::string& svg_text) {
     if (file.has_parent_path()) fs::create_directories(file.parent_path());
     std::ofstream svg(file, std::ios::binary | std::ios::trunc);
-    svg << draw_stance_svg("The stance of " + name, game_->report(ref), game_->wheel_sizes(ref));
+    svg << svg_text;
     if (!svg) throw ScenarioError(step.line, "cannot write " + file.string());
-    out_ << "drew " << name << " to " << file.string() << '\n';
 }
 
 void ScenarioRunner::print_new_log() {
@@ -252,7 +271,10 @@ VehicleRef ScenarioRunner::vehicle(const ScenarioStep& step, std::size_t word) c
 // reference, and the player sits where they sat.
 void ScenarioRunner::restart_game() {
     const VehicleRef occupied = game_->occupied_vehicle();
-    for (const auto& [name, v] : vehicles_) game_->reuse_reference(v.ref, v.design);
+    for (const auto& [name, v] : vehicles_) {
+        game_->reuse_reference(v.ref, v.design);
+        rides_[name].built = game_->report(v.ref);
+    }
     if (!occupied.is_none()) game_->enter_vehicle(occupied);
 }
 

@@ -42,8 +42,15 @@ struct WheelPlan {
     float x = 0.0f;              // H
     float height_offset = 0.0f;  // I
     Basis basis{};
+    float current_x = 0.0f;  // G
     Basis current_basis{};
     float current_height_offset = 0.0f;
+
+    // Phase 2 would store nothing for this wheel.
+    bool in_place() const {
+        return !(std::fabs(current_x - x) > kStoreThreshold) && basis == current_basis &&
+               !(std::fabs(current_height_offset - height_offset) > kStoreThreshold);
+    }
 };
 
 bool target_valid(const StanceWorkingValues& target) {
@@ -86,7 +93,7 @@ bool plan_wheel(std::size_t k, const WheelBinding& e, const StanceWorkingValues&
     // The basis lies just before the translation X: one read where it succeeds.
     const GameObjectView pose(e.translation_address - layout::kBasisSize, 0,
                               layout::kBasisSize + sizeof(float));
-    float g = 0.0f;
+    float& g = plan.current_x;
     if (!pose.read(layout::kBasisSize, g) || !std::isfinite(g)) {
         message = kInvalidTranslation;
         return false;
@@ -96,10 +103,13 @@ bool plan_wheel(std::size_t k, const WheelBinding& e, const StanceWorkingValues&
         std::fabs(g - e.bind_x) < kAtBindXTolerance ? 0.0f : e.applied_track_offset;
     plan.x = (plan.track_offset + g) - previous;
 
+    // The height offset and the native reference lie side by side: one read where it succeeds.
+    const GameObjectView heights(e.suspension, layout::kSuspensionHeightOffset,
+                                 layout::kSuspensionHeightReference + sizeof(float));
     plan.height_offset = static_cast<float>(height / kHeightDivisor) + e.bind_height_offset;
     if (loftra) {
         float reference = 0.0f;
-        if (!read_game_value(e.suspension + layout::kSuspensionHeightReference, reference) ||
+        if (!heights.read(layout::kSuspensionHeightReference, reference) ||
             !std::isfinite(reference) || std::fabs(reference) > kHeightOffsetBound) {
             message = kHeightOffsetUnavailable;
             return false;
@@ -121,8 +131,7 @@ bool plan_wheel(std::size_t k, const WheelBinding& e, const StanceWorkingValues&
     }
 
     if (!pose.read(0, plan.current_basis) || !basis_within_limits(plan.current_basis) ||
-        !read_game_value(e.suspension + layout::kSuspensionHeightOffset,
-                         plan.current_height_offset)) {
+        !heights.read(layout::kSuspensionHeightOffset, plan.current_height_offset)) {
         message = kInvalidBasisHeight;
         return false;
     }
@@ -266,6 +275,24 @@ bool write_stance_geometry(StanceBinding& binding, StanceSettings settings,
     } catch (const std::exception& error) {
         message = error.what();
         return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool stance_in_place(const StanceBinding& binding, const StanceSettings& settings,
+                     const StanceWorkingValues& target, const LoftraHeights& loftra_heights) {
+    try {
+        if (binding.bound == 0 || !target_valid(target)) return false;
+        check_stance_bounds(settings);
+        std::string message;
+        for (std::size_t k = 0; k < 4; ++k) {
+            WheelPlan plan;
+            if (!plan_wheel(k, binding.wheels[k], target, loftra_heights, plan, message) ||
+                !plan.in_place())
+                return false;
+        }
+        return true;
     } catch (...) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "store/profile_directory.h"
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -7,6 +8,7 @@
 #include "platform/file_read.h"
 #include "platform/files.h"
 #include "store/atomic_file.h"
+#include "store/path_text.h"
 #include "store/profile_format.h"
 #include "store/vehicle_key.h"
 
@@ -17,10 +19,12 @@ std::filesystem::path resolve_profile_directory(const std::filesystem::path& dir
     std::filesystem::path absolute;
     if (const std::error_code error = platform::full_path(directory, absolute))
         throw std::filesystem::filesystem_error("absolute", directory, error);
-    std::filesystem::path normal = absolute.lexically_normal().make_preferred();
-    // A trailing separator would leave an empty last segment.
-    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
-    return normal;
+    // A root the runtime cannot name a folder below is refused, never replaced by another.
+    const std::optional<std::filesystem::path> normal = normalize_lexically(absolute);
+    if (!normal)
+        throw std::filesystem::filesystem_error("absolute", directory,
+                                                std::make_error_code(std::errc::invalid_argument));
+    return *normal;
 }
 
 std::optional<StanceSettings> load_profile(const std::filesystem::path& directory,

@@ -10,6 +10,7 @@
 #include "platform/file_read.h"
 #include "platform/files.h"
 #include "store/hex_text.h"
+#include "store/path_text.h"
 
 namespace rakoda {
 namespace {
@@ -116,9 +117,8 @@ void install_ui_script(const fs::path& plugin_directory) {
     const fs::path data = scripts / ".data";
     check_ui_directory(scripts);
     check_ui_directory(data);
-    std::error_code error;
-    fs::create_directories(scripts, error);
-    if (error) throw fs::filesystem_error("create_directories", scripts, error);
+    if (const std::error_code error = make_directories(scripts))
+        throw fs::filesystem_error("create_directories", scripts, error);
     ui.command_file_path = data / "rakoda.json";
 
     const std::string script_template = read_template(plugin_directory / "ui" / "rakoda.luau");
