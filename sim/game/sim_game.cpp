@@ -6,7 +6,7 @@ namespace vornsim {
 
 SimGame::SimGame(StandInHost& host, Options options) : natives_(host, world_) {
     if (options.image_present) {
-        image_ = std::make_unique<SimImage>();
+        image_ = std::make_unique<SimImage>(options.pe_offset);
         routines_ = std::make_unique<GameRoutines>(*image_, world_);
     }
 }

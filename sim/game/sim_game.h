@@ -23,6 +23,7 @@ class SimGame {
   public:
     struct Options {
         bool image_present = true;
+        std::uint32_t pe_offset = 0x80;
     };
 
     explicit SimGame(StandInHost& host, Options options);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/game/entity_ref.h"
+#include "sim/game/object_placement.h"
 #include "sim/game/sim_memory.h"
 #include "sim/game/vehicle_design.h"
 #include "sim/game/wheels.h"
@@ -20,6 +21,10 @@ inline constexpr std::uint64_t kModel = 0x60;  // in the model holder
 inline constexpr std::uint64_t kId = 0x9C;
 }  // namespace vehicle_field
 
+// Bits 17..21 of a vehicle id name its type; the game's by-id routines answer only for this one.
+inline constexpr std::uint32_t kVehicleTypeMask = 0x3E0000;
+inline constexpr std::uint32_t kVehicleTypeBits = 0x40000;
+
 namespace plate_field {
 inline constexpr std::uint64_t kNext = 0x08;   // in the holder
 inline constexpr std::uint64_t kInner = 0x28;  // in the next object
@@ -28,13 +33,15 @@ inline constexpr std::uint64_t kText = 0x80;   // from the inner object
 
 struct SimVehicle {
     SimVehicle(VehicleRef ref, std::uint32_t id, const VehicleDesign& design);
+    SimVehicle(VehicleRef ref, std::uint32_t id, const VehicleDesign& design,
+               ObjectPlacer&& placer);
 
     VehicleRef ref;
     std::uint32_t id = 0;
     float speed = 0.0f;
     bool in_use = false;
-    std::unique_ptr<SimBlock> body;
-    std::unique_ptr<SimBlock> plate;
+    std::unique_ptr<PlacedObject> body;
+    std::unique_ptr<PlacedObject> plate;
     WheelSet wheel_set;
     VehicleObjects objects;
 
