@@ -222,8 +222,8 @@ class UiDispatch : public test::WorldFixture {
     }
     void send(std::uint32_t id, std::string_view name, std::uint64_t generation) {
         test::write_file(state().ui_bridge.command_file_path,
-                          test::ui_store_json({test::ui_command_json(
-                              id, name, generation, state().ui_bridge.ui_session)}));
+                         test::ui_store_json({test::ui_command_json(
+                             id, name, generation, state().ui_bridge.ui_session)}));
     }
 };
 

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -37,13 +36,13 @@
 #include "stance/stance_command_ids.h"
 #include "store/profile_directory.h"
 #include "store/vehicle_key.h"
+#include "support/design_geometry.h"
 #include "support/host_table.h"
 
 namespace rakoda {
 namespace {
 
 constexpr int kStepsPerSeed = 300;
-constexpr double kTolerance = 1e-4;
 
 std::uint64_t env_number(const char* name, std::uint64_t fallback) {
     const char* text = std::getenv(name);
@@ -515,40 +514,6 @@ class WorldRun {
             if (p.applied) check_stance(p.capture, p.settings, "parked");
     }
 
-    struct WantedWheel {
-        double x = 0.0;
-        double height_offset = 0.0;
-        double camber_deg = 0.0;  // about the stance camber's axis, as the game holds it
-        std::array<double, 12> basis{};
-    };
-    static WantedWheel wanted(const vornsim::VehicleDesign& d, const StanceSettings& settings,
-                              std::size_t k) {
-        constexpr double kDegree = 3.14159265358979323846 / 180.0;
-        const bool front = k < 2;
-        const double side = k % 2 == 0 ? -1.0 : 1.0;  // the left wheels come first
-        WantedWheel w;
-        const double half_track = front ? d.front_half_track_m : d.rear_half_track_m;
-        const int track = front ? settings.front_track_width_mm : settings.rear_track_width_mm;
-        w.x = side * (half_track + track / 2000.0);
-        w.height_offset = d.height_offset_m +
-                          (front ? settings.front_height_mm : settings.rear_height_mm) / 1000.0;
-        const int camber = front ? settings.front_camber_tenths : settings.rear_camber_tenths;
-        w.camber_deg = side * (d.camber_deg + camber / 10.0);
-        // Camber turns each row's x and z into each other; toe then turns the first two rows
-        // into each other. The turns about one axis add up.
-        const double c = std::cos(w.camber_deg * kDegree), s = std::sin(w.camber_deg * kDegree);
-        const double cambered[3][3] = {{c, 0, -s}, {0, 1, 0}, {s, 0, c}};
-        const double toe = side * d.toe_deg * kDegree;
-        const double ct = std::cos(toe), st = std::sin(toe);
-        for (int col = 0; col < 3; ++col) {
-            w.basis[col] = ct * cambered[0][col] + st * cambered[1][col];
-            w.basis[4 + col] = ct * cambered[1][col] - st * cambered[0][col];
-            w.basis[8 + col] = cambered[2][col];
-        }
-        for (int row = 0; row < 3; ++row) w.basis[row * 4 + 3] = d.basis_w;
-        return w;
-    }
-
     void check_stance(const VehicleCapture& capture, const StanceSettings& settings,
                       const char* whose) {
         const WorldVehicle* v = find(capture.ref);
@@ -562,24 +527,12 @@ class WorldRun {
         if (v->basis_turned) return;
         const vornsim::VehicleReport report = game_->report(v->ref);
         for (std::size_t k = 0; k < 4; ++k) {
-            const WantedWheel want = wanted(v->design, settings, k);
-            const vornsim::WheelReport& got = report.wheels[k];
             ++coverage_.geometry_checks;
-            bool basis_ok = true;
-            for (std::size_t i = 0; i < 12; ++i)
-                if (std::fabs(got.basis[i] - want.basis[i]) > kTolerance) basis_ok = false;
-            if (std::fabs(got.x_m - want.x) > kTolerance ||
-                std::fabs(got.height_offset_m - want.height_offset) > kTolerance ||
-                std::fabs(got.roll_deg - want.camber_deg) > 0.01 || !basis_ok) {
-                std::ostringstream out;
-                out << whose << " " << describe(*v) << " wheel " << k << ": x " << got.x_m
-                    << " (want " << want.x << "), height offset " << got.height_offset_m
-                    << " (want " << want.height_offset << "), camber " << got.roll_deg << " (want "
-                    << want.camber_deg << "), basis";
-                for (std::size_t i = 0; i < 12; ++i)
-                    out << " " << got.basis[i] << "/" << want.basis[i];
-                return fail(out.str());
-            }
+            const std::string mismatch =
+                test::wheel_mismatch(report.wheels[k], test::wanted_wheel(v->design, settings, k));
+            if (!mismatch.empty())
+                return fail(std::string(whose) + " " + describe(*v) + " wheel " +
+                            std::to_string(k) + ": " + mismatch);
         }
     }
 
