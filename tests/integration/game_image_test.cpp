@@ -162,6 +162,9 @@ TEST(ImageScan, EveryCheckedHeaderFieldRejectsTheImage) {
                     << f.name << " at pe offset " << std::hex << pe_offset;
         }
     }
+    // A sound header that e_lfanew puts beyond 0xFFF does not count.
+    vornsim::SimImage far(0x1000);
+    EXPECT_EQ(scan_game_image(), std::nullopt);
 }
 
 TEST(ImageScan, AMismatchingImageIsPassedOverForAHigherOne) {
