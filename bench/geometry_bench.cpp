@@ -1,5 +1,6 @@
-// Cost of re-verifying a binding and of the per-tick continuous application on a bound
-// simulated vehicle, with the number of guarded-read system calls each makes.
+// Cost of re-verifying a binding, of the per-tick continuous application and of the full
+// application with its wheel-dimension work on a bound simulated vehicle, with the number of
+// guarded-read system calls each makes.
 
 #include <benchmark/benchmark.h>
 
@@ -16,10 +17,19 @@ namespace {
 struct BoundVehicle {
     vornsim::StandInHost host;
     vornsim::SimGame game{host};
+    rakoda::VehicleRef ref;
     rakoda::StanceBinding binding;
 
-    BoundVehicle() {
-        const rakoda::VehicleRef ref = game.create_vehicle();
+    BoundVehicle() { rebind(); }
+    // A car as the game builds it: its wheel cylinders still the model's.
+    void replace() {
+        game.delete_vehicle(ref);
+        rebind();
+    }
+
+  private:
+    void rebind() {
+        ref = game.create_vehicle();
         rakoda::VehicleCapture capture;
         std::string message;
         if (!rakoda::capture_vehicle(ref, capture, false) ||
@@ -68,5 +78,42 @@ void BM_ContinuousApplication(benchmark::State& state) {
     count_reads(state, reads);
 }
 BENCHMARK(BM_ContinuousApplication)->Arg(0)->Arg(1)->ArgName("changing");
+
+rakoda::StanceSettings bigger_wheels(std::int32_t diameter) {
+    rakoda::StanceSettings s;
+    s.front_camber_tenths = -20;
+    s.front_wheel_diameter_percent = diameter;
+    s.rear_wheel_width_percent = 120;
+    return s;
+}
+
+// state.range(0): 0 the same wheel sizes again (reads only), 1 a resize of the car's own
+// cylinders, 2 the first resize of a car as the game built it (clones included).
+void BM_FullApplication(benchmark::State& state) {
+    BoundVehicle v;
+    std::string message;
+    if (!rakoda::apply_stance(v.binding, bigger_wheels(110), message))
+        state.SkipWithError(message.c_str());
+    const std::uint64_t reads = rakoda::platform::read_system_calls();
+    std::uint64_t paused_reads = 0;
+    bool flip = false;
+    for (auto _ : state) {
+        if (state.range(0) == 2) {
+            state.PauseTiming();
+            const std::uint64_t before = rakoda::platform::read_system_calls();
+            v.replace();
+            paused_reads += rakoda::platform::read_system_calls() - before;
+            state.ResumeTiming();
+        }
+        flip = !flip;
+        const std::int32_t diameter = state.range(0) == 1 && flip ? 105 : 110;
+        if (!rakoda::apply_stance(v.binding, bigger_wheels(diameter), message))
+            state.SkipWithError(message.c_str());
+    }
+    state.counters["reads"] = benchmark::Counter(
+        static_cast<double>(rakoda::platform::read_system_calls() - reads - paused_reads),
+        benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_FullApplication)->Arg(0)->Arg(1)->Arg(2)->ArgName("work");
 
 }  // namespace

@@ -8,11 +8,12 @@
 
 #include "host/entry_points.h"
 #include "host/plugin_state.h"
-#include "support/host_table.h"
+#include "platform/memory.h"
 #include "sim/game/sim_game.h"
 #include "sim/host/game_folder.h"
 #include "sim/host/stand_in_host.h"
 #include "store/profile_directory.h"
+#include "support/host_table.h"
 #include "ui/ui_poll.h"
 
 namespace {
@@ -24,7 +25,8 @@ struct RunningPlugin {
 
     RunningPlugin() {
         rakoda::PluginInfo info{};
-        if (vorn_plugin_init(rakoda::test::plugin_api(host), &info) != 0) throw std::runtime_error("init failed");
+        if (vorn_plugin_init(rakoda::test::plugin_api(host), &info) != 0)
+            throw std::runtime_error("init failed");
         rakoda::PluginState& state = rakoda::plugin_state();
         state.plugin_directory = temp / "rakoda";
         state.profile_directory = rakoda::resolve_profile_directory(temp / "rakoda" / "profiles");
@@ -58,7 +60,11 @@ BENCHMARK(BM_UiPollWithoutCommands);
 
 void BM_HeavyTick(benchmark::State& state) {
     RunningPlugin p;
+    const std::uint64_t reads = rakoda::platform::read_system_calls();
     for (auto _ : state) p.host.tick(0.5);
+    state.counters["reads"] =
+        benchmark::Counter(static_cast<double>(rakoda::platform::read_system_calls() - reads),
+                           benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_HeavyTick);
 

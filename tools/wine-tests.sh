@@ -26,6 +26,14 @@ trap cleanup EXIT
 # Set the prefix up first so that its one-time noise stays out of the checks' output.
 timeout 180 wineboot --init >/dev/null 2>&1 || { echo "wineboot failed in $prefix"; exit 1; }
 wineserver -w
+# A network share for the path checks: Wine maps \\server\share to dosdevices/unc/server/share.
+share_folder=$prefix/share
+mkdir -p "$share_folder" "$prefix/dosdevices/unc/rakoda-server"
+ln -s "$share_folder" "$prefix/dosdevices/unc/rakoda-server/share"
+export RAKODA_TEST_SHARE='\\rakoda-server\share'
+RAKODA_TEST_SHARE_FOLDER=$(winepath -w "$share_folder")
+export RAKODA_TEST_SHARE_FOLDER
+
 echo "== Windows platform checks"
 timeout 120 wine "$checks"
 echo "== Windows test host"

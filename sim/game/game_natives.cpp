@@ -1,7 +1,5 @@
 #include "sim/game/game_natives.h"
 
-#include <cstring>
-
 #include "sim/game/native_hashes.h"
 
 namespace vornsim {
@@ -61,14 +59,12 @@ GameNatives::GameNatives(StandInHost& host, VehicleWorld& world) : host_(host) {
     });
     on(n::kVehicleSpeed, [w](NativeCallFrame& f) {
         const SimVehicle* v = w->find(argument_ref(f));
-        std::uint32_t bits = 0;
-        if (v != nullptr) std::memcpy(&bits, &v->speed, sizeof(bits));
-        fill_result(f, bits);
+        fill_result(f, v != nullptr ? speed_answer(v->driving) : 0u);
         return 0;
     });
     on(n::kVehicleInUse, [w](NativeCallFrame& f) {
         const SimVehicle* v = w->find(argument_ref(f));
-        fill_result(f, v != nullptr && v->in_use ? 1u : 0u);
+        fill_result(f, v != nullptr && v->driving.engine_on ? 1u : 0u);
         return 0;
     });
 }

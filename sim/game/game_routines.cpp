@@ -1,17 +1,23 @@
 #include "sim/game/game_routines.h"
 
+#include "sim/game/dimension_routines.h"
+
 namespace vornsim {
 
 GameRoutines::GameRoutines(const SimImage& image, VehicleWorld& world) : world_(world) {
     for (std::uint64_t rva :
          {game_rva::kVehicleFromRef, game_rva::kPlateHolderById, game_rva::kPlateHolderInner,
           game_rva::kPlateText, game_rva::kWheelSetById, game_rva::kWheelByComponent,
-          game_rva::kSetSuspensionOffset, game_rva::kApplySuspensionHeight}) {
-        const std::uint64_t address = image.base() + rva;
-        os::register_routine(address,
-                             [this, rva](const os::RoutineArgs& args) { return run(rva, args); });
-        addresses_.push_back(address);
-    }
+          game_rva::kSetSuspensionOffset, game_rva::kApplySuspensionHeight})
+        install(image.base(), rva);
+    for (std::uint64_t rva : kDimensionRoutineRvas) install(image.base(), rva);
+}
+
+void GameRoutines::install(std::uint64_t base, std::uint64_t rva) {
+    const std::uint64_t address = base + rva;
+    os::register_routine(address,
+                         [this, rva](const os::RoutineArgs& args) { return run(rva, args); });
+    addresses_.push_back(address);
 }
 
 GameRoutines::~GameRoutines() {
@@ -69,7 +75,7 @@ std::uint64_t GameRoutines::run(std::uint64_t rva, const os::RoutineArgs& args) 
             return 0;
         }
         default:
-            os::raise_access_fault();
+            return run_dimension_routine(world_, quirk_, rva, args);
     }
 }
 

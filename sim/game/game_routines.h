@@ -9,6 +9,7 @@
 
 #include "sim/game/sim_image.h"
 #include "sim/game/vehicles.h"
+#include "sim/game/wheel_collision.h"
 #include "sim/os/routines.h"
 
 namespace vornsim {
@@ -21,14 +22,17 @@ class GameRoutines {
     GameRoutines& operator=(const GameRoutines&) = delete;
 
     void fail(std::uint64_t rva, bool fail);
+    void set_collision_quirk(CollisionQuirk quirk) { quirk_ = quirk; }
     // How often the routine at `rva` was called, faulting calls included.
     std::size_t calls(std::uint64_t rva) const;
 
   private:
+    void install(std::uint64_t base, std::uint64_t rva);
     std::uint64_t run(std::uint64_t rva, const os::RoutineArgs& args);
 
     VehicleWorld& world_;
     std::set<std::uint64_t> failing_;
+    CollisionQuirk quirk_ = CollisionQuirk::none;
     std::map<std::uint64_t, std::size_t> calls_;
     std::vector<std::uint64_t> addresses_;
 };

@@ -6,14 +6,18 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "sim/game/game_input.h"
 #include "sim/game/game_natives.h"
 #include "sim/game/game_routines.h"
 #include "sim/game/geometry_report.h"
+#include "sim/game/image_imports.h"
 #include "sim/game/sim_image.h"
 #include "sim/game/sim_memory.h"
 #include "sim/game/vehicle_design.h"
 #include "sim/game/vehicles.h"
+#include "sim/game/wheel_report.h"
 #include "sim/game/wheels.h"
 #include "sim/host/stand_in_host.h"
 
@@ -24,6 +28,8 @@ class SimGame {
     struct Options {
         bool image_present = true;
         std::uint32_t pe_offset = 0x80;
+        // What the image imports; the game's input goes through these slots.
+        std::vector<ImportedLibrary> imports = game_imports();
     };
 
     explicit SimGame(StandInHost& host, Options options);
@@ -34,6 +40,9 @@ class SimGame {
 
     bool image_present() const { return image_ != nullptr; }
     SimImage& image() { return *image_; }
+    // The game's window and input reads (only with an image, whose imports they go through).
+    GameInput& input() { return *input_; }
+    const ImportSlots& import_slots() const { return import_slots_; }
 
     // Vehicles and the player.
     VehicleRef create_vehicle(const VehicleDesign& design = {}) { return world_.create(design); }
@@ -50,9 +59,11 @@ class SimGame {
     VehicleRef occupied_vehicle() const { return world_.occupied(); }
     void set_stand_down(bool on) { world_.set_stand_down(on); }
     void set_speed(VehicleRef ref, float metres_per_second) {
-        world_.at(ref).speed = metres_per_second;
+        world_.at(ref).driving.speed_mps = metres_per_second;
     }
-    void set_in_use(VehicleRef ref, bool in_use) { world_.at(ref).in_use = in_use; }
+    // In use: the engine runs.
+    void set_in_use(VehicleRef ref, bool in_use) { world_.at(ref).driving.engine_on = in_use; }
+    Driving& driving(VehicleRef ref) { return world_.at(ref).driving; }
 
     // World events behind the plugin's back.
     // New wheel, suspension and strut objects holding the current values; the old ones go.
@@ -61,10 +72,11 @@ class SimGame {
     void turn_wheel_basis(VehicleRef ref, std::size_t wheel, float degrees) {
         world_.at(ref).wheel_set.turn_basis(wheel, degrees);
     }
-    // The Mod Shop's resize: radius, rim radius, width, rim width.
-    void resize_wheel(VehicleRef ref, std::size_t wheel, std::array<float, 4> native) {
-        world_.at(ref).wheel_set.resize(wheel, native);
-    }
+    // The Mod Shop's resize: radius, rim radius, width, rim width; the auxiliary dimensions,
+    // meshes and contact follow as the game's own resize has them.
+    void resize_wheel(VehicleRef ref, std::size_t wheel, std::array<float, 4> native);
+    // The game finishes streaming in the vehicle's wheel controllers.
+    void finish_render_streaming(VehicleRef ref) { world_.at(ref).render->finish_streaming(); }
     void set_lowered_suspension(VehicleRef ref, bool on) {
         world_.at(ref).wheel_set.set_lowered(on);
     }
@@ -75,16 +87,27 @@ class SimGame {
     }
     void unmap_page(std::uint64_t address) { world_.block_holding(address).unmap_page(address); }
     void fail_routine(std::uint64_t rva, bool fail);
+    void set_collision_quirk(CollisionQuirk quirk);
     void short_read_at(std::uint64_t address);
 
     // How often the routine at `rva` was called, faulting calls included.
     std::size_t routine_calls(std::uint64_t rva) const;
 
     const VehicleObjects& objects(VehicleRef ref) const { return world_.at(ref).objects; }
+    // Every byte of every game object, in a fixed order: what a refusal must leave alone.
+    std::vector<std::uint8_t> memory() const;
     VehicleReport report(VehicleRef ref) const { return world_.at(ref).wheel_set.report(); }
+    WheelSizesReport wheel_sizes(VehicleRef ref) const {
+        return wheel_sizes_report(world_.at(ref));
+    }
+    // A four-wheel vehicle's render object and collision.
+    const RenderObject& render(VehicleRef ref) const { return *world_.at(ref).render; }
+    const VehicleCollision& collision(VehicleRef ref) const { return *world_.at(ref).collision; }
 
   private:
     std::unique_ptr<SimImage> image_;
+    ImportSlots import_slots_;
+    std::unique_ptr<GameInput> input_;
     VehicleWorld world_;
     std::unique_ptr<GameRoutines> routines_;
     GameNatives natives_;

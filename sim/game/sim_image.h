@@ -18,6 +18,15 @@ inline constexpr std::uint64_t kWheelSetById = 0x515D910;
 inline constexpr std::uint64_t kWheelByComponent = 0x552ACC0;
 inline constexpr std::uint64_t kSetSuspensionOffset = 0x24F1DD0;
 inline constexpr std::uint64_t kApplySuspensionHeight = 0x53D5CF0;
+inline constexpr std::uint64_t kSetWheelRadii = 0x5EF6F0;
+inline constexpr std::uint64_t kSetWheelWidth = 0x5EF6C0;
+inline constexpr std::uint64_t kRefreshTireMesh = 0xAFE9C0;
+inline constexpr std::uint64_t kRefreshRimMesh = 0x275D10;
+inline constexpr std::uint64_t kRefreshWheelContact = 0x5ED160;
+inline constexpr std::uint64_t kCollisionOwner = 0x4E258F0;
+inline constexpr std::uint64_t kCloneCompositePart = 0x274EE0;
+inline constexpr std::uint64_t kSetCylinderRadius = 0x101E710;
+inline constexpr std::uint64_t kRefitComposite = 0x2B3BD0;
 inline constexpr std::uint64_t kTireControllerType = 0x6514D80;
 inline constexpr std::uint64_t kRimControllerType = 0x6515190;
 inline constexpr std::uint64_t kCylinderShapeType = 0x667B440;
@@ -44,9 +53,13 @@ class SimImage {
     // Flips one byte of a routine entry (or of the header, with rva 0).
     void corrupt_byte(std::uint64_t rva, std::size_t offset);
 
-  private:
+    // Makes [rva, rva + length) of the image readable and writable.
     void commit(std::uint64_t rva, std::size_t length);
+    void set_page_access(std::uint64_t rva, PageAccess access) {
+        block_.set_page_access(base() + rva, access);
+    }
 
+  private:
     // One inaccessible page below the image keeps its header page from merging with whatever
     // mapping lies just below it, so the header always starts a region.
     SimBlock block_;

@@ -9,6 +9,14 @@
 
 namespace vornsim {
 
+// Which wheel controllers the vehicle's render object holds.
+enum class WheelControllers {
+    tire_and_rim,  // one of each, as the game builds a car
+    none,          // neither, as for a vehicle whose wheels are not drawn by controllers
+    two_tires,     // a second live tire controller beside the first
+    streaming,     // both present but not yet live, until the game finishes streaming them in
+};
+
 struct VehicleDesign {
     std::uint64_t model = 0x1E2D3C4Bu;
     std::string plate = "RAK 042";  // raw, as the game holds it (at most 8 bytes used)
@@ -32,6 +40,7 @@ struct VehicleDesign {
     // Nonzero: the objects are placed in an order drawn from this number rather than in the
     // order they are allocated.
     std::uint32_t placement_shuffle = 0;
+    WheelControllers controllers = WheelControllers::tire_and_rim;
 };
 
 // Addresses of one vehicle's game objects, for tests that reach behind the plugin's back.

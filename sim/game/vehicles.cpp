@@ -4,6 +4,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "sim/game/wheel_sizes.h"
+
 namespace vornsim {
 
 namespace {
@@ -53,6 +55,10 @@ std::vector<SimBlock*> SimVehicle::blocks() const {
     std::vector<SimBlock*> all = wheel_set.blocks();
     all.push_back(body->block());
     all.push_back(plate->block());
+    if (render)
+        for (SimBlock* b : render->blocks()) all.push_back(b);
+    if (collision)
+        for (SimBlock* b : collision->blocks()) all.push_back(b);
     return all;
 }
 
@@ -75,6 +81,20 @@ std::unique_ptr<SimVehicle> VehicleWorld::build(VehicleRef ref, const VehicleDes
     const std::uint32_t id = (design.id_upper_bits << 22) | kVehicleTypeBits |
                              static_cast<std::uint32_t>(next_serial_++ & 0x1FFFF);
     auto v = std::make_unique<SimVehicle>(ref, id, design);
+    if (v->wheel_set.size() == 4) {
+        std::vector<std::uint64_t> wheels;
+        std::array<std::array<float, 2>, 4> sizes{};
+        for (std::size_t i = 0; i < 4; ++i) {
+            wheels.push_back(v->wheel_set.wheel(i));
+            const WheelDimensions d = native_dimensions(wheels[i]);
+            sizes[i] = {d[0], d[2] * 0.5f};
+            refresh_contact(wheels[i]);
+        }
+        v->render = std::make_unique<RenderObject>(image_base_, v->objects.vehicle, wheels,
+                                                   design.controllers);
+        v->collision = std::make_unique<VehicleCollision>(
+            image_base_, archetypes_.of(image_base_, design.model, sizes), wheels);
+    }
     by_id_[v->id] = v.get();
     return v;
 }
@@ -100,7 +120,7 @@ EntityRef VehicleWorld::switch_character() {
 }
 
 void VehicleWorld::enter(VehicleRef ref) {
-    at(ref);
+    at(ref).driving.engine_on = true;  // the player starts the engine
     occupied_ = ref;
     last_vehicle_ = ref;
 }
@@ -125,10 +145,22 @@ SimVehicle* VehicleWorld::find_by_id(std::uint32_t id) const {
     return it == by_id_.end() ? nullptr : it->second;
 }
 
-SimBlock& VehicleWorld::block_holding(std::uint64_t address) const {
+SimVehicle* VehicleWorld::find_if(const std::function<bool(const SimVehicle&)>& match) const {
     for (const auto& entry : vehicles_)
-        for (SimBlock* block : entry.second->blocks())
-            if (block->contains(address)) return *block;
+        if (match(*entry.second)) return entry.second.get();
+    return nullptr;
+}
+
+std::vector<SimBlock*> VehicleWorld::blocks() const {
+    std::vector<SimBlock*> all = archetypes_.blocks();
+    for (const auto& entry : vehicles_)
+        for (SimBlock* block : entry.second->blocks()) all.push_back(block);
+    return all;
+}
+
+SimBlock& VehicleWorld::block_holding(std::uint64_t address) const {
+    for (SimBlock* block : blocks())
+        if (block->contains(address)) return *block;
     throw std::out_of_range("no game object at that address");
 }
 

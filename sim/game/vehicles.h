@@ -3,14 +3,18 @@
 // change them behind a plugin's back.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "sim/game/driving.h"
 #include "sim/game/entity_ref.h"
 #include "sim/game/object_placement.h"
+#include "sim/game/render_object.h"
 #include "sim/game/sim_memory.h"
 #include "sim/game/vehicle_design.h"
+#include "sim/game/wheel_collision.h"
 #include "sim/game/wheels.h"
 
 namespace vornsim {
@@ -38,11 +42,13 @@ struct SimVehicle {
 
     VehicleRef ref;
     std::uint32_t id = 0;
-    float speed = 0.0f;
-    bool in_use = false;
+    Driving driving;
     std::unique_ptr<PlacedObject> body;
     std::unique_ptr<PlacedObject> plate;
     WheelSet wheel_set;
+    // Four-wheel vehicles only: what draws the wheels and what they collide with.
+    std::unique_ptr<RenderObject> render;
+    std::unique_ptr<VehicleCollision> collision;
     VehicleObjects objects;
 
     std::vector<SimBlock*> blocks() const;
@@ -71,19 +77,27 @@ class VehicleWorld {
     SimVehicle& at(VehicleRef ref) const;
     SimVehicle* find(VehicleRef ref) const;
     SimVehicle* find_by_id(std::uint32_t id) const;
+    SimVehicle* find_if(const std::function<bool(const SimVehicle&)>& match) const;
+    // Type words of render and collision objects are relative to the game image.
+    void set_image_base(std::uint64_t base) { image_base_ = base; }
+    std::uint64_t image_base() const { return image_base_; }
     SimBlock& block_holding(std::uint64_t address) const;
+    // Every object block of the world: the vehicles' and the model archetypes'.
+    std::vector<SimBlock*> blocks() const;
 
   private:
     using Key = std::pair<std::uint64_t, std::uint64_t>;
     static Key key_of(VehicleRef ref) { return {ref.first, ref.second}; }
     std::unique_ptr<SimVehicle> build(VehicleRef ref, const VehicleDesign& design);
 
+    ModelArchetypes archetypes_;
     std::map<Key, std::unique_ptr<SimVehicle>> vehicles_;
     std::map<std::uint32_t, SimVehicle*> by_id_;
     EntityRef character_;
     VehicleRef occupied_;
     VehicleRef last_vehicle_;
     bool stand_down_ = false;
+    std::uint64_t image_base_ = 0;
     std::uint64_t next_serial_ = 1;
 };
 

@@ -46,7 +46,7 @@ void write_built_basis(std::uint64_t basis, std::size_t wheel, const VehicleDesi
             float v = cambered[row][col];
             if (row == 0) v = ct * cambered[0][col] + st * cambered[1][col];
             if (row == 1) v = ct * cambered[1][col] - st * cambered[0][col];
-            poke<float>(basis + row * 16 + col * 4, v);
+            poke<float>(basis + row * 16 + col * 4, v + 0.0f);  // no negative zeros
         }
         poke<float>(basis + row * 16 + 12, design.basis_w);
     }
@@ -142,11 +142,6 @@ void WheelSet::rebuild() {
 
 void WheelSet::turn_basis(std::size_t i, float degrees) {
     turn_about_vertical(pose_translation(wheel(i)) - 48, radians(degrees));
-}
-
-void WheelSet::resize(std::size_t i, std::array<float, 4> native) {
-    std::memcpy(reinterpret_cast<void*>(wheel(i) + wheel_field::kNativeDimensions), native.data(),
-                sizeof(float) * 4);
 }
 
 void WheelSet::set_lowered(bool on) {

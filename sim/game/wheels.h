@@ -70,8 +70,6 @@ class WheelSet {
     void rebuild();
     // Turns the wheel's current pose basis about its vertical axis.
     void turn_basis(std::size_t wheel, float degrees);
-    // The Mod Shop's resize: radius, rim radius, width, rim width.
-    void resize(std::size_t wheel, std::array<float, 4> native);
     void set_lowered(bool on);
 
     void fill(VehicleObjects& objects) const;

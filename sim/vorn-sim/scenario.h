@@ -29,4 +29,7 @@ class ScenarioError : public std::runtime_error {
 
 std::vector<ScenarioStep> parse_scenario(const std::string& text);
 
+// A whole number as written in a step (decimal or 0x hex); raises ScenarioError otherwise.
+int whole_number(const ScenarioStep& step, const std::string& text);
+
 }  // namespace vornsim

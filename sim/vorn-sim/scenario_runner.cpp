@@ -6,7 +6,10 @@
 #include <iterator>
 #include <sstream>
 
+#include "file_steps.h"
 #include "sim/os/clock.h"
+#include "sim/os/desktop.h"
+#include "stance_drawing.h"
 
 namespace vornsim {
 
@@ -14,19 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kFrameSeconds = 1.0 / 60.0;
 // Two frames gather more than the 0.02 s after which the plugin reads the command file.
 constexpr int kFramesPerUiCommand = 2;
-
-int to_int(const ScenarioStep& step, const std::string& text) {
-    try {
-        std::size_t used = 0;
-        const long long value = std::stoll(text, &used, 0);
-        if (used == text.size()) return static_cast<int>(value);
-    } catch (const std::exception&) {
-    }
-    throw ScenarioError(step.line, "not a whole number: " + text);
-}
 
 double to_double(const ScenarioStep& step, const std::string& text) {
     try {
@@ -57,7 +49,7 @@ float to_float(const ScenarioStep& step, const std::string& key, float fallback)
 std::uint32_t to_u32(const ScenarioStep& step, const std::string& key, std::uint32_t fallback) {
     const auto it = step.options.find(key);
     return it == step.options.end() ? fallback
-                                    : static_cast<std::uint32_t>(to_int(step, it->second));
+                                    : static_cast<std::uint32_t>(whole_number(step, it->second));
 }
 
 VehicleDesign vehicle_design(const ScenarioStep& step) {
@@ -88,7 +80,9 @@ ScenarioRunner::ScenarioRunner(const fs::path& plugin_file, const fs::path& data
     : out_(out), temp_(make_temp_directory("vorn-sim")) {
     folder_ = std::make_unique<GameFolder>(temp_, plugin_file, data_dir);
     game_ = std::make_unique<SimGame>(host_);
-    ui_ = std::make_unique<UiClient>(folder_->scripts());
+    // The host reads keys as they truly are; the plugin hides some from the game only.
+    menu_ = std::make_unique<MenuScriptHost>(folder_->scripts(),
+                                             [](int key) { return os::key_down(key); });
 }
 
 ScenarioRunner::~ScenarioRunner() {
@@ -104,7 +98,7 @@ void ScenarioRunner::run(const std::vector<ScenarioStep>& steps) {
         out_ << "> " << step->text << '\n';
         SimGame::Options options;
         options.pe_offset = static_cast<std::uint32_t>(
-            to_int(*step, step->option("pe_offset", std::to_string(options.pe_offset))));
+            whole_number(*step, step->option("pe_offset", std::to_string(options.pe_offset))));
         game_.reset();  // its natives go before the new game answers them
         game_ = std::make_unique<SimGame>(host_, options);
         ++step;
@@ -124,7 +118,9 @@ void ScenarioRunner::start_plugin(int line) {
         plugin_.reset();
         throw ScenarioError(line, "plugin init returned " + std::to_string(code));
     }
-    ui_->load_script();
+    // The host runs the script the plugin has just installed.
+    if (!menu_->load())
+        throw ScenarioError(line, "the menu script does not run: " + menu_->errors().back());
 }
 
 void ScenarioRunner::stop_plugin() {
@@ -136,7 +132,9 @@ void ScenarioRunner::stop_plugin() {
 void ScenarioRunner::ticks(int count, double dt) {
     for (int i = 0; i < count; ++i) {
         advance_clock(dt);
-        host_.tick(dt);
+        host_frame(dt);
+        ride_time_ += dt;
+        record_ride();
     }
 }
 
@@ -151,10 +149,13 @@ void ScenarioRunner::advance_clock(double dt) {
 void ScenarioRunner::play(const ScenarioStep& step) {
     print_new_log();
     out_ << "> " << step.text << '\n';
+    note_ride_event(step);
     const std::string& verb = step.verb;
     if (verb == "vehicle") {
         const VehicleDesign design = vehicle_design(step);
-        vehicles_[step.word(0, "a name")] = {game_->create_vehicle(design), design};
+        const std::string& name = step.word(0, "a name");
+        vehicles_[name] = {game_->create_vehicle(design), design};
+        rides_[name] = Ride{game_->report(vehicles_[name].ref), {}, {}};
     } else if (verb == "game") {
         throw ScenarioError(step.line, "game must be the first step");
     } else if (verb == "enter") {
@@ -169,22 +170,44 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         game_->rebuild_wheels(vehicle(step, 0));
     } else if (verb == "lowered") {
         game_->set_lowered_suspension(vehicle(step, 0), to_switch(step, step.word(1, "on or off")));
+    } else if (verb == "mod-shop") {
+        game_->resize_wheel(
+            vehicle(step, 0),
+            static_cast<std::size_t>(whole_number(step, step.word(1, "a wheel 0..3"))),
+            {static_cast<float>(to_double(step, step.word(2, "a radius"))),
+             static_cast<float>(to_double(step, step.word(3, "a rim radius"))),
+             static_cast<float>(to_double(step, step.word(4, "a width"))),
+             static_cast<float>(to_double(step, step.word(5, "a rim width")))});
+    } else if (verb == "draw") {
+        draw(step);
     } else if (verb == "stand-down") {
         game_->set_stand_down(to_switch(step, step.word(0, "on or off")));
     } else if (verb == "tick") {
-        const int count = step.words.empty() ? 1 : to_int(step, step.words[0]);
+        const int count = step.words.empty() ? 1 : whole_number(step, step.words[0]);
         ticks(count, to_double(step, step.option("dt", std::to_string(kFrameSeconds))));
     } else if (verb == "wait") {
         const double seconds = to_double(step, step.word(0, "seconds"));
         ticks(static_cast<int>(seconds / kFrameSeconds + 0.5), kFrameSeconds);
     } else if (verb == "ui") {
         send_ui(step);
+    } else if (verb == "press") {
+        press_key(step);
+    } else if (verb == "click") {
+        click(step);
+    } else if (verb == "wheel") {
+        turn_wheel(step);
+    } else if (verb == "hold" || verb == "release" || verb == "mouse" || verb == "pad" ||
+               verb == "foreground" || verb == "recreate-window") {
+        play_input(step);
     } else if (verb == "restart") {
         stop_plugin();
         restart_game();
         start_plugin(step.line);
+    } else if (verb == "file") {
+        play_file_step(step, file_places());
     } else if (verb == "print") {
         print(step);
+    } else if (play_ride_step(step)) {
     } else {
         throw ScenarioError(step.line, "unknown step: " + verb);
     }
@@ -193,9 +216,9 @@ void ScenarioRunner::play(const ScenarioStep& step) {
 void ScenarioRunner::send_ui(const ScenarioStep& step) {
     if (!plugin_) throw ScenarioError(step.line, "the plugin is not running");
     const std::string& name = step.word(0, "a command name");
-    const int times = to_int(step, step.option("times", "1"));
+    const int times = whole_number(step, step.option("times", "1"));
     for (int i = 0; i < times; ++i) {
-        ui_->send(name);
+        if (!menu_->send(name)) throw ScenarioError(step.line, "the menu did not send " + name);
         ticks(kFramesPerUiCommand, kFrameSeconds);
     }
 }
@@ -208,9 +231,18 @@ void ScenarioRunner::print(const ScenarioStep& step) {
         print_new_log();
         out_ << "geometry of " << step.word(1, "a vehicle name") << ":\n"
              << to_text(game_->report(vehicle(step, 1)));
+    } else if (what == "wheels") {
+        print_new_log();
+        out_ << "wheels of " << step.word(1, "a vehicle name") << ":\n"
+             << to_text(game_->wheel_sizes(vehicle(step, 1)));
     } else if (what == "state") {
         print_new_log();
-        out_ << describe_ui_state(ui_->read_state());
+        print_state();
+    } else if (what == "input") {
+        print_new_log();
+        print_input();
+    } else if (what == "menu") {
+        print_menu(step);
     } else if (what == "files") {
         print_new_log();
         const fs::path dir = folder_->data() / step.word(1, "a folder of the data folder");
@@ -223,15 +255,48 @@ void ScenarioRunner::print(const ScenarioStep& step) {
         for (const fs::path& file : files)
             out_ << "--- " << fs::relative(file, folder_->data()).string() << '\n'
                  << read_file(file);
+    } else if (what == "loftra") {
+        print_new_log();
+        print_loftra(step);
     } else {
         throw ScenarioError(step.line, "cannot print " + what);
     }
+}
+
+void ScenarioRunner::draw(const ScenarioStep& step) {
+    const std::string& name = step.word(0, "a vehicle name");
+    const VehicleRef ref = vehicle(step, 0);
+    const fs::path file = step.word(1, "an SVG file");
+    write_picture(
+        step, file,
+        draw_stance_svg("The stance of " + name, game_->report(ref), game_->wheel_sizes(ref)));
+    out_ << "drew " << name << " to " << file.string() << '\n';
+}
+
+// Pictures go where the step says, relative to the current directory; folders are created.
+void ScenarioRunner::write_picture(const ScenarioStep& step, const fs::path& file,
+                                   const std::string& svg_text) {
+    if (file.has_parent_path()) fs::create_directories(file.parent_path());
+    std::ofstream svg(file, std::ios::binary | std::ios::trunc);
+    svg << svg_text;
+    if (!svg) throw ScenarioError(step.line, "cannot write " + file.string());
 }
 
 void ScenarioRunner::print_new_log() {
     const std::vector<LogLine>& log = host_.log();
     for (; log_printed_ < log.size(); ++log_printed_)
         out_ << '[' << log[log_printed_].level << "] " << log[log_printed_].text << '\n';
+}
+
+FilePlaces ScenarioRunner::file_places() const {
+    return {folder_->data(), folder_->scripts() / ".data" / "rakoda.json",
+            [this](const ScenarioStep& step, const std::string& name) {
+                const auto it = vehicles_.find(name);
+                if (it == vehicles_.end())
+                    throw ScenarioError(step.line, "no vehicle named " + name);
+                return folder_->data() / "profiles" /
+                       profile_file_name(it->second.design.model, it->second.design.plate);
+            }};
 }
 
 VehicleRef ScenarioRunner::vehicle(const ScenarioStep& step, std::size_t word) const {
@@ -245,7 +310,10 @@ VehicleRef ScenarioRunner::vehicle(const ScenarioStep& step, std::size_t word) c
 // reference, and the player sits where they sat.
 void ScenarioRunner::restart_game() {
     const VehicleRef occupied = game_->occupied_vehicle();
-    for (const auto& [name, v] : vehicles_) game_->reuse_reference(v.ref, v.design);
+    for (const auto& [name, v] : vehicles_) {
+        game_->reuse_reference(v.ref, v.design);
+        rides_[name].built = game_->report(v.ref);
+    }
     if (!occupied.is_none()) game_->enter_vehicle(occupied);
 }
 

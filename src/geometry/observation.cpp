@@ -4,12 +4,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "store/path_text.h"
+
 namespace rakoda {
 
 void write_observation(const std::filesystem::path& directory, const VehicleCapture& capture) {
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    if (error) throw std::filesystem::filesystem_error("create_directories", directory, error);
+    if (const std::error_code error = make_directories(directory))
+        throw std::filesystem::filesystem_error("create_directories", directory, error);
     // Text mode on purpose: this file is for people reading it on the platform.
     std::ofstream text(directory / "observation.txt", std::ios::out | std::ios::trunc);
     if (!text.is_open()) throw std::runtime_error("Cannot create diagnostic observation");

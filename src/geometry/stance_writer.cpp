@@ -5,6 +5,7 @@
 
 #include "geometry/game_image.h"
 #include "geometry/game_routines.h"
+#include "geometry/wheel_dimensions.h"
 
 namespace rakoda {
 namespace {
@@ -41,8 +42,15 @@ struct WheelPlan {
     float x = 0.0f;              // H
     float height_offset = 0.0f;  // I
     Basis basis{};
+    float current_x = 0.0f;  // G
     Basis current_basis{};
     float current_height_offset = 0.0f;
+
+    // Phase 2 would store nothing for this wheel.
+    bool in_place() const {
+        return !(std::fabs(current_x - x) > kStoreThreshold) && basis == current_basis &&
+               !(std::fabs(current_height_offset - height_offset) > kStoreThreshold);
+    }
 };
 
 bool target_valid(const StanceWorkingValues& target) {
@@ -85,7 +93,7 @@ bool plan_wheel(std::size_t k, const WheelBinding& e, const StanceWorkingValues&
     // The basis lies just before the translation X: one read where it succeeds.
     const GameObjectView pose(e.translation_address - layout::kBasisSize, 0,
                               layout::kBasisSize + sizeof(float));
-    float g = 0.0f;
+    float& g = plan.current_x;
     if (!pose.read(layout::kBasisSize, g) || !std::isfinite(g)) {
         message = kInvalidTranslation;
         return false;
@@ -95,10 +103,13 @@ bool plan_wheel(std::size_t k, const WheelBinding& e, const StanceWorkingValues&
         std::fabs(g - e.bind_x) < kAtBindXTolerance ? 0.0f : e.applied_track_offset;
     plan.x = (plan.track_offset + g) - previous;
 
+    // The height offset and the native reference lie side by side: one read where it succeeds.
+    const GameObjectView heights(e.suspension, layout::kSuspensionHeightOffset,
+                                 layout::kSuspensionHeightReference + sizeof(float));
     plan.height_offset = static_cast<float>(height / kHeightDivisor) + e.bind_height_offset;
     if (loftra) {
         float reference = 0.0f;
-        if (!read_game_value(e.suspension + layout::kSuspensionHeightReference, reference) ||
+        if (!heights.read(layout::kSuspensionHeightReference, reference) ||
             !std::isfinite(reference) || std::fabs(reference) > kHeightOffsetBound) {
             message = kHeightOffsetUnavailable;
             return false;
@@ -120,8 +131,7 @@ bool plan_wheel(std::size_t k, const WheelBinding& e, const StanceWorkingValues&
     }
 
     if (!pose.read(0, plan.current_basis) || !basis_within_limits(plan.current_basis) ||
-        !read_game_value(e.suspension + layout::kSuspensionHeightOffset,
-                         plan.current_height_offset)) {
+        !heights.read(layout::kSuspensionHeightOffset, plan.current_height_offset)) {
         message = kInvalidBasisHeight;
         return false;
     }
@@ -187,6 +197,43 @@ bool store_wheel(WheelBinding& e, const WheelPlan& plan, bool continuous, std::s
     return true;
 }
 
+WheelPointers wheel_pointers(const StanceBinding& binding) {
+    WheelPointers wheels{};
+    for (std::size_t k = 0; k < 4; ++k) wheels[k] = binding.wheels[k].wheel;
+    return wheels;
+}
+
+// The backend works on a copy of the records, stored back whatever the outcome, so that a flag
+// set by a failed run is seen by the next one.
+template <typename Step>
+bool with_dimension_records(StanceBinding& binding, Step step) {
+    DimensionRecords records;
+    for (std::size_t k = 0; k < 4; ++k) records[k] = binding.wheels[k].dimensions;
+    const bool ok = step(records);
+    for (std::size_t k = 0; k < 4; ++k) binding.wheels[k].dimensions = records[k];
+    return ok;
+}
+
+bool run_wheel_dimensions(const DimensionRoutines& routines, StanceBinding& binding,
+                          const StanceSettings& s, std::string& message) {
+    const WheelPercents diameters = {s.front_wheel_diameter_percent, s.front_wheel_diameter_percent,
+                                     s.rear_wheel_diameter_percent, s.rear_wheel_diameter_percent};
+    const WheelPercents widths = {s.front_wheel_width_percent, s.front_wheel_width_percent,
+                                  s.rear_wheel_width_percent, s.rear_wheel_width_percent};
+    return with_dimension_records(binding, [&](DimensionRecords& records) {
+        return apply_wheel_dimensions(routines, binding.capture.vehicle, binding.capture.wheel_set,
+                                      wheel_pointers(binding), records, diameters, widths, message);
+    });
+}
+
+bool run_contact_refresh(const DimensionRoutines& routines, StanceBinding& binding,
+                         std::string& message) {
+    return with_dimension_records(binding, [&](DimensionRecords& records) {
+        return refresh_wheel_contact(routines, binding.capture.vehicle, binding.capture.wheel_set,
+                                     wheel_pointers(binding), records, message);
+    });
+}
+
 bool write_geometry(StanceBinding& binding, const StanceSettings& settings,
                     const std::optional<StanceWorkingValues>& given,
                     const std::optional<LoftraHeights>& loftra, bool continuous,
@@ -197,7 +244,8 @@ bool write_geometry(StanceBinding& binding, const StanceSettings& settings,
         message = kInvalidTarget;
         return false;
     }
-    if (!find_game_image()) {
+    const std::optional<std::uint64_t> base = find_game_image();
+    if (!base) {
         message = kImageUnavailable;
         return false;
     }
@@ -207,12 +255,13 @@ bool write_geometry(StanceBinding& binding, const StanceSettings& settings,
     for (std::size_t k = 0; k < 4; ++k)
         if (!plan_wheel(k, binding.wheels[k], target, loftra, plans[k], message)) return false;
 
-    // A full application runs the wheel-dimension backend here, before any pose or height
-    // store, and the wheel contact refresh after phase 2; neither exists in this build yet.
+    const DimensionRoutines routines = make_dimension_routines(*base);
+    if (!continuous && !run_wheel_dimensions(routines, binding, settings, message)) return false;
 
     for (std::size_t k = 0; k < 4; ++k)
         if (!store_wheel(binding.wheels[k], plans[k], continuous, message)) return false;
-    return true;
+    if (continuous) return true;
+    return run_contact_refresh(routines, binding, message);
 }
 
 }  // namespace
@@ -226,6 +275,24 @@ bool write_stance_geometry(StanceBinding& binding, StanceSettings settings,
     } catch (const std::exception& error) {
         message = error.what();
         return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool stance_in_place(const StanceBinding& binding, const StanceSettings& settings,
+                     const StanceWorkingValues& target, const LoftraHeights& loftra_heights) {
+    try {
+        if (binding.bound == 0 || !target_valid(target)) return false;
+        check_stance_bounds(settings);
+        std::string message;
+        for (std::size_t k = 0; k < 4; ++k) {
+            WheelPlan plan;
+            if (!plan_wheel(k, binding.wheels[k], target, loftra_heights, plan, message) ||
+                !plan.in_place())
+                return false;
+        }
+        return true;
     } catch (...) {
         return false;
     }

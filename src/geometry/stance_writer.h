@@ -32,6 +32,12 @@ bool apply_stance_continuous(StanceBinding& binding, const StanceSettings& setti
                              const std::optional<StanceWorkingValues>& target,
                              std::string& message);
 
+// True when a continuous application of `target` with these Loftra heights would store nothing:
+// phase 1 on the binding as it stands, without re-verifying it. Only a binding that its last
+// write verified may be judged this way; anything else, or any doubt, is false.
+bool stance_in_place(const StanceBinding& binding, const StanceSettings& settings,
+                     const StanceWorkingValues& target, const LoftraHeights& loftra_heights);
+
 // The game's suspension update: offset setter, then the height routine on the wheel's rig.
 bool set_engine_suspension(std::uint64_t wheel, std::uint64_t suspension, float height_offset);
 

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "geometry/dimension_counters.h"
@@ -9,6 +10,8 @@
 #include "host/plugin_directory.h"
 #include "host/plugin_state.h"
 #include "host/tick.h"
+#include "input/input_guard.h"
+#include "input/preset_bindings.h"
 #include "stance/status_line.h"
 #include "store/profile_directory.h"
 #include "ui/ui_publish.h"
@@ -50,22 +53,32 @@ void resolve_directories(PluginState& state, const HostApi& api) {
         // Only resolved here: the first save creates it.
         state.profile_directory = resolve_profile_directory(state.plugin_directory / "profiles");
         state.loftra_directory = state.plugin_directory / "airlift";
+        state.preset_bindings = load_preset_bindings(*state.loftra_directory);
     } catch (const std::exception& error) {
         log_through(api, kLogWarning, error.what());
     }
 }
 
+void install_input_hooks(PluginState& state) {
+    const std::uint32_t coverage = install_input_guard(state.input_guard, 0);
+    const bool complete = (coverage & kCompleteCoverage) == kCompleteCoverage;
+    log_message(complete ? kLogInfo : kLogWarning,
+                "Rakoda host input guard import coverage=" + std::to_string(coverage));
+}
+
 void start_subsystems() {
     try {
         log_dimension_backend_verdict();
+        install_input_hooks(plugin_state());
         install_ui_script(plugin_state().plugin_directory);
     } catch (const std::exception& error) {
         log_message(kLogWarning, std::string("Rakoda UI startup: ") + error.what());
     }
 }
 
-// The plugin hooks no window procedure or input import yet, so there is nothing to remove.
-void uninstall_input_hooks() {}
+void uninstall_input_hooks() {
+    remove_input_guard(plugin_state().input_guard);
+}
 
 // What one call of init has set up: a failure undoes exactly that, never an earlier activation.
 struct StartProgress {
@@ -167,6 +180,8 @@ extern "C" void vorn_plugin_shutdown(const rakoda::HostApi* api) {
     run_step(uninstall_input_hooks);
     run_step(reset_dimension_counters);
     run_step([&] { reset_tracking(state); });
+    state.preset_bindings = PresetBindings{};
+    state.previous_key_state.fill(0);
     state.capture_slot = -1;
     run_step([&] { state.loftra_directory.reset(); });
     run_step([&] { state.profile_directory.reset(); });

@@ -1,6 +1,7 @@
 #pragma once
 // Everything the plugin keeps between calls, in one object with static storage.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -15,6 +16,8 @@
 #include "host/actions.h"
 #include "host/host_api.h"
 #include "host/natives.h"
+#include "input/input_guard.h"
+#include "input/preset_bindings.h"
 #include "loftra/loftra_settings.h"
 #include "stance/parked_vehicle.h"
 #include "stance/stance_settings.h"
@@ -30,8 +33,11 @@ struct PluginState {
     std::filesystem::path plugin_directory;
     std::optional<std::filesystem::path> profile_directory;
     std::optional<std::filesystem::path> loftra_directory;
+    PresetBindings preset_bindings{};
+    std::array<std::uint8_t, 256> previous_key_state{};  // 1: the key was down at the last poll
     std::int32_t capture_slot = -1;  // preset slot whose key is being captured; -1 for none
     UiBridgeState ui_bridge;
+    InputGuard input_guard;
 
     std::string status_text{kReadyStatus};
     double ui_poll_accumulator = 0.0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/plugin_state.h"
+#include "input/preset_keys.h"
 #include "loftra/loftra_commands.h"
 #include "loftra/loftra_step.h"
 #include "stance/parked_vehicle.h"
@@ -100,6 +101,7 @@ void guarded_tick_steps(PluginState& state, double dt) {
         poll_ui_commands();
     }
     const std::vector<StanceAction> actions = take_stance_actions(state);
+    poll_preset_keys();
     if (state.heavy_accumulator < kHeavySeconds && actions.empty() &&
         state.loftra_actions.empty()) {
         step_all_loftra_vehicles(dt);

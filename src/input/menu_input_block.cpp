@@ -1,5 +1,7 @@
 #include "input/menu_input_block.h"
 
+#include "platform/clock.h"
+
 namespace rakoda {
 
 namespace {
@@ -29,6 +31,13 @@ void end_menu_input_block() {
 bool is_menu_input_blocked(std::uint64_t now_ms) {
     const std::uint64_t deadline = menu_input_state().block_deadline.load();
     return deadline != 0 && now_ms < deadline;
+}
+
+bool input_held_now() {
+    const MenuInputState& state = menu_input_state();
+    if (!state.guard_installed.load()) return false;
+    const std::uint64_t deadline = state.block_deadline.load();
+    return deadline != 0 && platform::tick_count_ms() < deadline;
 }
 
 }  // namespace rakoda

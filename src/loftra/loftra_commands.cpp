@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/plugin_state.h"
+#include "input/preset_keys.h"
 #include "loftra/loftra_files.h"
 
 namespace rakoda {
@@ -20,12 +21,6 @@ std::optional<std::size_t> slot_suffix(std::string_view text, std::string_view p
     const char digit = text.back();
     if (digit < '1' || digit > '3') return std::nullopt;
     return static_cast<std::size_t>(digit - '1');
-}
-
-// The preset-key capture words ("air_bind_" n, "air_bind_cancel", "air_unbind_" n) need no
-// vehicle and belong to the key capture; until it handles them here they are not commands.
-bool is_key_capture_word(std::string_view text) {
-    return text.starts_with("air_bind_") || text.starts_with("air_unbind_");
 }
 
 void save_preset(PluginState& state, std::size_t index) {
@@ -105,7 +100,8 @@ bool change_settings(std::string_view text, LoftraSettings& c, bool& decides_afr
 bool run_loftra_command(const std::string& command) {
     PluginState& state = plugin_state();
     const std::string_view text = command;
-    if (is_key_capture_word(text)) return false;
+    // The key-capture words need no vehicle.
+    if (run_key_capture_command(command)) return true;
     if (!state.tracked_key || !state.profile_read)
         throw std::runtime_error("Enter a supported vehicle first");
     ensure_loftra_loaded(state.loftra, state.settings, *state.tracked_key);

@@ -2,11 +2,11 @@
 
 #include <array>
 #include <charconv>
-#include <fstream>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
 
+#include "platform/file_read.h"
 #include "platform/files.h"
 #include "store/atomic_file.h"
 #include "store/profile_directory.h"
@@ -35,13 +35,20 @@ std::string read_whole(const std::filesystem::path& path) {
     if (error) throw std::filesystem::filesystem_error("file_size", path, error);
     if (size > kMaxLoftraFileBytes) throw std::runtime_error(kInvalidFile);
 
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot read Loftra settings");
     // One byte more than allowed tells a file that grew since the size query.
     std::string bytes(kMaxLoftraFileBytes + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) throw std::runtime_error(kTruncated);
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t length = 0;
+    switch (platform::read_file_prefix(path, bytes, length)) {
+        case platform::FileRead::ok:
+            break;
+        case platform::FileRead::cannot_open:
+            throw std::runtime_error("Cannot read Loftra settings");
+        case platform::FileRead::not_regular:  // put there since the status query
+            throw std::runtime_error(kInvalidFile);
+        case platform::FileRead::cannot_read:
+            throw std::runtime_error(kTruncated);
+    }
+    bytes.resize(length);
     if (bytes.empty() || bytes.size() > kMaxLoftraFileBytes || bytes.back() != '\n' ||
         bytes.find('\0') != std::string::npos)
         throw std::runtime_error(kTruncated);
@@ -66,13 +73,6 @@ LoftraFileMap parse_lines(std::string_view text) {
     return map;
 }
 
-const std::string& value_of(const LoftraFileMap& map, const std::string& key) {
-    const auto it = map.find(key);
-    // Our own text: library wordings for a missing key differ between runtimes.
-    if (it == map.end()) throw std::out_of_range("invalid map<K, T> key");
-    return it->second;
-}
-
 std::filesystem::path settings_path(const std::filesystem::path& directory,
                                     const std::string& name) {
     return directory / "vehicles" / name;
@@ -90,13 +90,20 @@ void append_line(std::string& out, const char* key, std::int32_t value) {
 
 }  // namespace
 
+const std::string& loftra_file_value(const LoftraFileMap& map, const std::string& key) {
+    const auto it = map.find(key);
+    // Our own text: library wordings for a missing key differ between runtimes.
+    if (it == map.end()) throw std::out_of_range("invalid map<K, T> key");
+    return it->second;
+}
+
 std::optional<LoftraFileMap> read_loftra_file(const std::filesystem::path& path) {
     if (!regular_file_at(path, kInvalidFile)) return std::nullopt;
     return parse_lines(read_whole(path));
 }
 
 std::int32_t parse_loftra_integer(const LoftraFileMap& map, const std::string& key) {
-    const std::string& text = value_of(map, key);
+    const std::string& text = loftra_file_value(map, key);
     // from_chars takes exactly an optional minus and digits: no plus sign, no blanks.
     std::int32_t value = 0;
     const char* end = text.data() + text.size();
@@ -127,7 +134,7 @@ LoftraSettings load_loftra_settings(const std::filesystem::path& directory, cons
         const bool sound = m->count("sound") != 0;
         const std::size_t expected = (r ? 10u : 7u) + (p ? 1u : 0u) + (sound ? 1u : 0u);
         if (m->size() != expected) throw std::runtime_error(kMismatch);
-        if (value_of(*m, "schema") != "1" || value_of(*m, "identity") != name)
+        if (loftra_file_value(*m, "schema") != "1" || loftra_file_value(*m, "identity") != name)
             throw std::runtime_error(kMismatch);
         s.automatic = parse_loftra_boolean(*m, "automatic");
         if (sound) parse_loftra_boolean(*m, "sound");  // older files: checked, then ignored

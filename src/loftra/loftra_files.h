@@ -21,7 +21,8 @@ using LoftraFileMap = std::map<std::string, std::string>;
 // file. Also reads the preset-key bindings file.
 std::optional<LoftraFileMap> read_loftra_file(const std::filesystem::path& path);
 
-// A missing key raises std::out_of_range("invalid map<K, T> key").
+// A missing key raises std::out_of_range("invalid map<K, T> key"), in each of these three.
+const std::string& loftra_file_value(const LoftraFileMap& map, const std::string& key);
 std::int32_t parse_loftra_integer(const LoftraFileMap& map, const std::string& key);
 bool parse_loftra_boolean(const LoftraFileMap& map, const std::string& key);
 

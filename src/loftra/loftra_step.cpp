@@ -113,8 +113,15 @@ void loftra_vehicle_step(LoftraState& loftra, StanceBinding& binding, StanceSett
     } else {
         return;
     }
+    // Held at rest after a verified write, a tick that finds every value still in place stores
+    // nothing and needs no verification; any difference takes the verified write.
+    const LoftraSettings& s = loftra.settings;
+    const bool in_place = !loftra.motion.running && applied &&
+                          stance_in_place(binding, settings, values,
+                                          LoftraHeights{s.native_front_mm, s.native_rear_mm});
     std::string message;
-    applied = write_with_recovery(binding, settings, loftra.settings, values, vehicle, message);
+    if (!in_place)
+        applied = write_with_recovery(binding, settings, loftra.settings, values, vehicle, message);
     if (!applied) {
         if (tracked) report_pause(state, message);
         return;

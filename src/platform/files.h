@@ -10,6 +10,11 @@
 
 namespace rakoda::platform {
 
+// How this platform writes paths: Windows ("\\" and "/" separate; drives, shares and "\\?\"
+// prefixes) or POSIX ("/" only).
+enum class PathStyle { windows, posix };
+PathStyle native_path_style();
+
 enum class FileKind {
     missing,  // the path or one of its parent directories does not exist
     regular,
@@ -22,6 +27,9 @@ std::error_code file_kind(const std::filesystem::path& path, FileKind& kind);
 
 // `path` made absolute by the platform's full-path service, without consulting the disk.
 std::error_code full_path(const std::filesystem::path& path, std::filesystem::path& out);
+
+// Creates one directory; its parent must exist.
+std::error_code make_directory(const std::filesystem::path& path);
 
 // Renames `from` over `to`, replacing it in one step and making the rename durable.
 std::error_code rename_replacing(const std::filesystem::path& from,

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/code_patching.h"
 #include "platform/fault_guard.h"
 #include "platform/memory.h"
 
@@ -29,6 +30,13 @@ struct OrByte {
     std::uint8_t bits;
 };
 
+struct CompareExchange {
+    std::uint64_t address;
+    std::uint64_t expected;
+    std::uint64_t desired;
+    bool exchanged;
+};
+
 struct Call {
     const RoutineCall* call;
     std::uint64_t result;
@@ -51,6 +59,13 @@ void or_byte_step(void* context) {
     auto* s = static_cast<OrByte*>(context);
     auto* target = reinterpret_cast<volatile std::uint8_t*>(s->address);
     *target = static_cast<std::uint8_t>(*target | s->bits);
+}
+
+void compare_exchange_step(void* context) {
+    auto* s = static_cast<CompareExchange*>(context);
+    std::atomic_ref<std::uint64_t> word(*reinterpret_cast<std::uint64_t*>(s->address));
+    std::uint64_t expected = s->expected;
+    s->exchanged = word.compare_exchange_strong(expected, s->desired, std::memory_order_acq_rel);
 }
 
 void call_step(void* context) {
@@ -81,6 +96,14 @@ bool guarded_store_words(std::uint64_t address, const std::uint32_t* words, std:
 bool guarded_or_byte(std::uint64_t address, std::uint8_t bits) {
     OrByte s{address, bits};
     return run_fault_guarded(&or_byte_step, &s);
+}
+
+bool guarded_compare_exchange(std::uint64_t address, std::uint64_t expected,
+                              std::uint64_t desired, bool& exchanged) {
+    CompareExchange s{address, expected, desired, false};
+    const bool ok = run_fault_guarded(&compare_exchange_step, &s);
+    exchanged = ok && s.exchanged;
+    return ok;
 }
 
 bool call_game_routine(const RoutineCall& call, std::uint64_t& result) {

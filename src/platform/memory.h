@@ -41,9 +41,12 @@ bool query_memory_region(std::uint64_t address, MemoryRegion& out);
 
 // The calling shapes of the game routines, in the platform's 64-bit calling convention.
 enum class RoutineShape {
-    word_from_word,       // u64 (u64)
-    word_from_two_words,  // u64 (u64, u64)
-    void_word_real,       // void (u64, float)
+    word_from_word,         // u64 (u64)
+    word_from_two_words,    // u64 (u64, u64)
+    void_word_real,         // void (u64, float)
+    void_word_real_real,    // void (u64, float, float)
+    void_word_real_word,    // void (u64, float, u64)
+    word_from_three_words,  // u64 (u64, u64, u64)
 };
 
 // Arguments by position: slot i is either word[i] or real[i], as the shape says.

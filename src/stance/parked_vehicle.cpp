@@ -65,11 +65,13 @@ bool maintain(ParkedVehicle& record) {
     const ApplyResult result =
         apply_with_recovery(record.binding, fresh, record.settings, record.loftra, reason);
     record.applied = result.applied;
-    if (record.applied) record.last_pushed_settings = record.settings;
-    if (result.recovered) {
+    // The game is told of changed geometry here as well: a vehicle with a profile usually gets
+    // its stance first from this list (adopted, then entered), not from tracking.
+    if (record.applied && (record.settings != record.last_pushed_settings || result.recovered))
         call_native_void(native::kVehicleChanged, record.capture.ref);
+    if (record.applied) record.last_pushed_settings = record.settings;
+    if (result.recovered)
         log_message(kLogInfo, "Rakoda parked geometry recovered for plate " + fresh.plate);
-    }
     if (!record.applied) warn_once(record, fresh.plate, " temporarily unavailable: ", reason);
     record.unavailable_reported = !record.applied;
     return true;

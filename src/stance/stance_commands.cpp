@@ -110,6 +110,8 @@ void erase(PluginState& state) {
     if (state.loftra_directory) erase_loftra_data(*state.loftra_directory, *state.tracked_key);
     state.loftra = LoftraState{};
     state.loftra.loaded = true;  // nothing left to load
+    // No profile is left to wait for, even if the last read had failed.
+    state.profile_read = true;
     reset(state, "Profile deleted; settings reset.");
 }
 

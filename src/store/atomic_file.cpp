@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
+#include "store/path_text.h"
 
 namespace rakoda {
 namespace {
@@ -61,11 +62,10 @@ std::filesystem::path next_temporary_path(const std::filesystem::path& target) {
 }
 
 void replace_file_atomically(const std::filesystem::path& target, std::string_view bytes) {
-    const std::filesystem::path parent = target.parent_path();
+    const std::filesystem::path parent = parent_directory(target);
     if (!parent.empty()) {
-        std::error_code error;
-        std::filesystem::create_directories(parent, error);
-        if (error) throw std::filesystem::filesystem_error("create_directories", parent, error);
+        if (const std::error_code error = make_directories(parent))
+            throw std::filesystem::filesystem_error("create_directories", parent, error);
     }
     probe_regular_file(target);
 

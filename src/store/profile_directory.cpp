@@ -1,12 +1,14 @@
 #include "store/profile_directory.h"
 
-#include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
+#include "platform/file_read.h"
 #include "platform/files.h"
 #include "store/atomic_file.h"
+#include "store/path_text.h"
 #include "store/profile_format.h"
 #include "store/vehicle_key.h"
 
@@ -17,10 +19,12 @@ std::filesystem::path resolve_profile_directory(const std::filesystem::path& dir
     std::filesystem::path absolute;
     if (const std::error_code error = platform::full_path(directory, absolute))
         throw std::filesystem::filesystem_error("absolute", directory, error);
-    std::filesystem::path normal = absolute.lexically_normal().make_preferred();
-    // A trailing separator would leave an empty last segment.
-    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
-    return normal;
+    // A root the runtime cannot name a folder below is refused, never replaced by another.
+    const std::optional<std::filesystem::path> normal = normalize_lexically(absolute);
+    if (!normal)
+        throw std::filesystem::filesystem_error("absolute", directory,
+                                                std::make_error_code(std::errc::invalid_argument));
+    return *normal;
 }
 
 std::optional<StanceSettings> load_profile(const std::filesystem::path& directory,
@@ -29,13 +33,20 @@ std::optional<StanceSettings> load_profile(const std::filesystem::path& director
     const std::filesystem::path file = directory / profile_file_name(normalized);
     if (!probe_regular_file(file)) return std::nullopt;
 
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot open profile for reading");
     // One byte more than allowed tells an oversized file from one that fits exactly.
     std::string bytes(kMaxProfileBytes + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) throw std::runtime_error("Cannot read profile");
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t length = 0;
+    switch (platform::read_file_prefix(file, bytes, length)) {
+        case platform::FileRead::ok:
+            break;
+        case platform::FileRead::cannot_open:
+            throw std::runtime_error("Cannot open profile for reading");
+        case platform::FileRead::not_regular:  // put there since the probe
+            throw std::runtime_error("Profile path is not a regular file");
+        case platform::FileRead::cannot_read:
+            throw std::runtime_error("Cannot read profile");
+    }
+    bytes.resize(length);
     if (bytes.size() > kMaxProfileBytes) throw std::runtime_error("Profile is too large");
     return parse_profile(bytes, normalized);
 }

@@ -190,8 +190,10 @@ std::vector<UiCommand> read_ui_commands() {
     // One buffer for the life of the session: an unchanged file costs a read and no allocation.
     ui.read_buffer.resize(kMaxUiStoreBytes + 1);
     std::size_t length = 0;
+    const platform::FileRead read = platform::read_file_prefix(path, ui.read_buffer, length);
+    if (read == platform::FileRead::not_regular) refuse("UI store is not an ordinary file");
     // The script may be rewriting the file right now; the next poll tries again.
-    if (platform::read_file_prefix(path, ui.read_buffer, length)) return {};
+    if (read != platform::FileRead::ok) return {};
     const std::string_view bytes(ui.read_buffer.data(), length);
     if (bytes == ui.last_store_text) return {};
 

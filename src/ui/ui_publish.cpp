@@ -5,7 +5,10 @@
 
 #include "geometry/dimension_counters.h"
 #include "host/plugin_state.h"
+#include "input/menu_input_block.h"
+#include "input/pointer_snapshot.h"
 #include "loftra/loftra_commands.h"
+#include "platform/clock.h"
 #include "store/hex_text.h"
 #include "ui/ui_state_block.h"
 
@@ -18,7 +21,22 @@ std::uint32_t state_flags(const PluginState& state, bool active) {
     if (state.tracked_key) flags |= ui_state_flag::kTracked;
     if (state.profile_read) flags |= ui_state_flag::kProfileRead;
     if (state.geometry_applied) flags |= ui_state_flag::kGeometryApplied;
+    if (state.input_guard.complete() && is_menu_input_blocked(platform::tick_count_ms()))
+        flags |= ui_state_flag::kInputHeld;
     return flags;
+}
+
+void pointer_values(const PointerSnapshot& p, UiStateValues& v) {
+    v.pointer_flags = static_cast<std::uint32_t>(p.flags);
+    v.press_count = static_cast<std::uint32_t>(p.press_count);
+    v.release_count = static_cast<std::uint32_t>(p.release_count);
+    v.cursor_x = p.cursor_x;
+    v.cursor_y = p.cursor_y;
+    v.client_width = p.client_width;
+    v.client_height = p.client_height;
+    v.press_x = p.press_x;
+    v.press_y = p.press_y;
+    v.wheel = p.wheel;
 }
 
 void shown_settings(const StanceSettings& s, UiStateValues& v) {
@@ -67,6 +85,8 @@ void publish_ui_state(bool active) {
     PluginState& state = plugin_state();
     UiBridgeState& ui = state.ui_bridge;
     UiStateValues values;
+    // Sampled first: the snapshot may hook the game window, which the flags then reflect.
+    pointer_values(take_pointer_snapshot(state.input_guard), values);
     values.state_flags = state_flags(state, active);
     values.generation = state.generation();
     // While a glide runs the menu shows the axle values reached so far.
@@ -81,6 +101,11 @@ void publish_ui_state(bool active) {
     values.dimension_counters[2] = counters.native_mesh_refreshes;
     values.dimension_counters[3] = counters.dimension_invalid;
     values.capture = state.capture_slot;
+    for (std::size_t slot = 0; slot < state.preset_bindings.size(); ++slot) {
+        values.preset_keys[2 * slot] = static_cast<std::uint32_t>(state.preset_bindings[slot].key);
+        values.preset_keys[2 * slot + 1] =
+            static_cast<std::uint32_t>(state.preset_bindings[slot].modifiers);
+    }
     values.last_command_id = ui.last_command_id;
     values.session = ui.ui_session;
     char model[16];  // a local buffer: publication runs every tick and allocates nothing

@@ -7,8 +7,10 @@
 
 #include "host/plugin_directory.h"
 #include "host/plugin_state.h"
+#include "platform/file_read.h"
 #include "platform/files.h"
 #include "store/hex_text.h"
+#include "store/path_text.h"
 
 namespace rakoda {
 namespace {
@@ -28,12 +30,13 @@ std::string draw_ui_session() {
     return format_ui_session(high, low);
 }
 
+// A directory, link or device where the template belongs is as good as no template.
 std::string read_template(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file.is_open()) refuse("Install the Rakoda UI template with the plugin");
     std::string bytes(kMaxUiTemplateBytes + 1, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    std::size_t length = 0;
+    if (platform::read_file_prefix(path, bytes, length) != platform::FileRead::ok)
+        refuse("Install the Rakoda UI template with the plugin");
+    bytes.resize(length);
     if (bytes.size() > kMaxUiTemplateBytes) refuse("UI template exceeds 32 KiB");
     return bytes;
 }
@@ -114,9 +117,8 @@ void install_ui_script(const fs::path& plugin_directory) {
     const fs::path data = scripts / ".data";
     check_ui_directory(scripts);
     check_ui_directory(data);
-    std::error_code error;
-    fs::create_directories(scripts, error);
-    if (error) throw fs::filesystem_error("create_directories", scripts, error);
+    if (const std::error_code error = make_directories(scripts))
+        throw fs::filesystem_error("create_directories", scripts, error);
     ui.command_file_path = data / "rakoda.json";
 
     const std::string script_template = read_template(plugin_directory / "ui" / "rakoda.luau");

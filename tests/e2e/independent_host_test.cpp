@@ -143,11 +143,13 @@ TEST_F(IndependentHost, ValidTableStartsAndFillsTheInfoRecord) {
     EXPECT_EQ(r.registers, 1);
     EXPECT_EQ(r.registered_context, 0u);
     ASSERT_NE(r.tick, nullptr);
-    // No game in this process: the dimension backend says so, and start-up goes on.
+    // No game in this process: the dimension backend and the input guard say so, and start-up
+    // goes on.
     EXPECT_EQ(r.log, (std::vector<std::pair<std::int32_t, std::string>>{
                          {3,
                           "Rakoda native Mod Shop dimension backend: Supported game image "
                           "unavailable"},
+                         {3, "Rakoda host input guard import coverage=0"},
                          {2, kLoaded}}));
     r.tick(0, 0.016);
     shutdown_(t.bytes);

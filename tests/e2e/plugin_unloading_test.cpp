@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "sim/host/game_folder.h"
+#include "sim/host/menu_script_host.h"
 #include "sim/host/plugin_library.h"
 #include "sim/host/stand_in_host.h"
-#include "sim/host/ui_client.h"
 
 namespace {
 
@@ -77,21 +77,20 @@ class PluginUnloading : public ::testing::Test {
 };
 
 TEST_F(PluginUnloading, DlcloseUnloadsAndTheNextLoadStartsFresh) {
-    vornsim::UiClient menu(folder_->scripts());
+    vornsim::MenuScriptHost menu(folder_->scripts(), nullptr);
     {
         vornsim::StandInHost host;
         vornsim::PluginLibrary plugin(file_);
         vornsim::abi::PluginInfo info{};
         ASSERT_EQ(plugin.init(host.api(), &info), 0);
         EXPECT_TRUE(mapped(file_));
-        menu.load_script();
-        menu.send("air");
+        ASSERT_TRUE(menu.load());
+        ASSERT_TRUE(menu.send("air"));
         host.tick(0.02);
-        const rakoda::UiStateBlock block = menu.read_state();
-        ASSERT_EQ(std::string(block.status_text), "Unknown UI command ignored.");
+        ASSERT_EQ(menu.state_field("status"), "Unknown UI command ignored.");
         plugin.shutdown(host.api());
         // Shutdown moves the generation on and keeps the status text.
-        EXPECT_EQ(menu.read_state().generation_low, 1u);
+        EXPECT_EQ(menu.state_field("generation_low"), "1");
     }
     EXPECT_FALSE(mapped(file_));
 
@@ -99,12 +98,10 @@ TEST_F(PluginUnloading, DlcloseUnloadsAndTheNextLoadStartsFresh) {
     vornsim::PluginLibrary plugin(file_);
     vornsim::abi::PluginInfo info{};
     ASSERT_EQ(plugin.init(host.api(), &info), 0);
-    menu.load_script();
-    const rakoda::UiStateBlock block = menu.read_state();
-    EXPECT_EQ(std::string(block.status_text), "Ready. F6 opens Rakoda.");
-    EXPECT_EQ(block.generation_low, 0u);
-    EXPECT_EQ(block.generation_high, 0u);
-    EXPECT_EQ(block.last_command_id, 0u);
+    ASSERT_TRUE(menu.load());
+    EXPECT_EQ(menu.state_field("status"), "Ready. F6 opens Rakoda.");
+    EXPECT_EQ(menu.state_field("generation"), "0000000000000000");
+    EXPECT_EQ(menu.state_field("last_command_id"), "0");
     plugin.shutdown(host.api());
 }
 

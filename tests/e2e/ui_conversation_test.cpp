@@ -1,5 +1,5 @@
-// The built plugin and a menu client talking as the installed script does: the stamped address
-// and session, the state block, and the command file.
+// The built plugin and the installed menu script, run by the stand-in script runtime: the stamped
+// address and session, the state block, and the command file.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 
 #include "sim/host/game_folder.h"
+#include "sim/host/menu_script_host.h"
 #include "sim/host/plugin_library.h"
 #include "sim/host/stand_in_host.h"
-#include "sim/host/ui_client.h"
 
 namespace {
 
@@ -42,39 +42,35 @@ TEST_F(UiConversation, TheMenuReadsTheBlockAndItsCommandsAreConsumed) {
     vornsim::StandInHost host;
     vornsim::abi::PluginInfo info{};
     ASSERT_EQ(plugin_->init(host.api(), &info), 0);
-    vornsim::UiClient menu(folder_->scripts());
-    ASSERT_NO_THROW(menu.load_script());
-    rakoda::UiStateBlock block = menu.read_state();
-    EXPECT_EQ(block.magic, rakoda::kUiStateMagic);
-    EXPECT_EQ(block.state_flags & rakoda::ui_state_flag::kActive, 1u);
-    EXPECT_EQ(std::string(block.session, 16), menu.session());
+    vornsim::MenuScriptHost menu(folder_->scripts(), nullptr);
+    ASSERT_TRUE(menu.load());
+    EXPECT_EQ(menu.state_field("active"), "true");
+    EXPECT_EQ(menu.state_field("session"), menu.evaluate("Rakoda.session"));
 
-    std::uint32_t last = 0;
     for (int i = 0; i < 40; ++i) {
-        last = menu.send(i % 2 ? "status" : "air");
+        ASSERT_TRUE(menu.send(i % 2 ? "status" : "air"));
         host.tick(0.02);
     }
-    block = menu.read_state();
-    EXPECT_EQ(block.last_command_id, last);
-    EXPECT_EQ(std::string(block.status_text), "Unknown UI command ignored.");
+    EXPECT_EQ(menu.state_field("last_command_id"), "40");
+    EXPECT_EQ(menu.state_field("status"), "Unknown UI command ignored.");
     // The file keeps only the last 32 commands.
-    const std::string text = read_file(menu.command_file());
+    const std::string text = read_file(menu.data_folder() / "rakoda.json");
     std::size_t commands = 0;
     for (std::size_t at = text.find("\"id\":"); at != std::string::npos;
          at = text.find("\"id\":", at + 1))
         ++commands;
     EXPECT_EQ(commands, 32u);
-    EXPECT_NE(text.find("{\"id\":" + std::to_string(last - 31) + ","), std::string::npos);
+    EXPECT_NE(text.find("{\"id\":9,"), std::string::npos);
 
-    const std::string first_session = menu.session();
+    const std::string first_session = menu.evaluate("Rakoda.session");
     plugin_->shutdown(host.api());
-    EXPECT_EQ(menu.read_state().state_flags & rakoda::ui_state_flag::kActive, 0u);
+    EXPECT_EQ(menu.state_field("active"), "false");
 
     ASSERT_EQ(plugin_->init(host.api(), &info), 0);
-    menu.load_script();
-    EXPECT_NE(menu.session(), first_session);
+    ASSERT_TRUE(menu.load());
+    EXPECT_NE(menu.evaluate("Rakoda.session"), first_session);
     host.tick(0.02);
-    EXPECT_EQ(menu.read_state().last_command_id, 0u);  // the old session's file runs nothing
+    EXPECT_EQ(menu.state_field("last_command_id"), "0");  // the old session's file runs nothing
     plugin_->shutdown(host.api());
 }
 
@@ -82,8 +78,8 @@ TEST_F(UiConversation, AFailedInstallKeepsTheOldScriptButStartsANewSession) {
     vornsim::StandInHost host;
     vornsim::abi::PluginInfo info{};
     ASSERT_EQ(plugin_->init(host.api(), &info), 0);
-    vornsim::UiClient menu(folder_->scripts());
-    ASSERT_NO_THROW(menu.load_script());
+    vornsim::MenuScriptHost menu(folder_->scripts(), nullptr);
+    ASSERT_TRUE(menu.load());
     plugin_->shutdown(host.api());
     const std::filesystem::path installed = folder_->scripts() / "rakoda.luau";
     const std::string script = read_file(installed);
@@ -95,12 +91,12 @@ TEST_F(UiConversation, AFailedInstallKeepsTheOldScriptButStartsANewSession) {
     EXPECT_EQ(host.count(3, "Rakoda UI startup: UI template placeholder missing/duplicated"), 1u);
     EXPECT_EQ(read_file(installed), script);
 
-    // The library stayed loaded, so the old stamp still names the block; its session is over.
+    // The library stayed loaded, so the old stamp still names the block; its session is over,
+    // and the old script sends nothing for it.
+    EXPECT_NE(menu.state_field("session"), menu.evaluate("Rakoda.session"));
     menu.send("status");
     host.tick(0.02);
-    const rakoda::UiStateBlock block = menu.read_state();
-    EXPECT_EQ(block.last_command_id, 0u);
-    EXPECT_NE(std::string(block.session, 16), menu.session());
+    EXPECT_EQ(menu.state_field("last_command_id"), "0");
     plugin_->shutdown(host.api());
 }
 

@@ -13,9 +13,9 @@
 #include "sim/game/native_hashes.h"
 #include "sim/game/sim_game.h"
 #include "sim/host/game_folder.h"
+#include "sim/host/menu_script_host.h"
 #include "sim/host/plugin_library.h"
 #include "sim/host/stand_in_host.h"
-#include "sim/host/ui_client.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ class VehicleTracking : public ::testing::Test {
         folder_ = std::make_unique<vornsim::GameFolder>(temp_, RAKODA_PLUGIN_FILE, RAKODA_DATA_DIR);
         plugin_ = std::make_unique<vornsim::PluginLibrary>(folder_->plugin_file());
         game_ = std::make_unique<vornsim::SimGame>(host_);
-        menu_ = std::make_unique<vornsim::UiClient>(folder_->scripts());
+        menu_ = std::make_unique<vornsim::MenuScriptHost>(folder_->scripts(), nullptr);
         start();
     }
     void TearDown() override {
@@ -41,17 +41,16 @@ class VehicleTracking : public ::testing::Test {
     void start() {
         vornsim::abi::PluginInfo info{};
         ASSERT_EQ(plugin_->init(host_.api(), &info), 0);
-        menu_->load_script();
+        ASSERT_TRUE(menu_->load());
     }
     void heavy_tick() { host_.tick(0.5); }
     // The poll picks the command up and the same tick runs it.
     void send(const char* name) {
-        menu_->send(name);
+        ASSERT_TRUE(menu_->send(name));
         host_.tick(0.02);
     }
     std::uint64_t generation() const {
-        const rakoda::UiStateBlock block = menu_->read_state();
-        return (std::uint64_t{block.generation_high} << 32) | block.generation_low;
+        return std::stoull(menu_->state_field("generation"), nullptr, 16);
     }
     // Status lines logged since `from` that carry `field`.
     std::size_t status_lines_with(const std::string& field, std::size_t from = 0) const {
@@ -76,7 +75,7 @@ class VehicleTracking : public ::testing::Test {
     std::unique_ptr<vornsim::GameFolder> folder_;
     std::unique_ptr<vornsim::PluginLibrary> plugin_;
     std::unique_ptr<vornsim::SimGame> game_;
-    std::unique_ptr<vornsim::UiClient> menu_;
+    std::unique_ptr<vornsim::MenuScriptHost> menu_;
 };
 
 TEST_F(VehicleTracking, AProfileOutOfBoundsIsRetriedAndNothingIsWritten) {
@@ -108,7 +107,7 @@ TEST_F(VehicleTracking, AProfileOutOfBoundsIsRetriedAndNothingIsWritten) {
                           "-200..200 mm"),
               1u);
     EXPECT_EQ(host_.count(3, "Profile read pending; retrying automatically"), 1u);
-    EXPECT_EQ(std::string(menu_->read_state().status_text), "Waiting for vehicle geometry...");
+    EXPECT_EQ(menu_->state_field("status"), "Waiting for vehicle geometry...");
     EXPECT_EQ(to_text(game_->report(car)), untouched);
 }
 

@@ -27,11 +27,15 @@ class LoftraCommands : public LoftraFixture {
 
 using LoftraWithoutVehicle = WorldFixture;
 
-TEST_F(LoftraWithoutVehicle, KeyCaptureWordsAreNotCommandsYetAndTheRestNeedAVehicle) {
-    EXPECT_FALSE(run_loftra_command("air_bind_2"));
-    EXPECT_FALSE(run_loftra_command("air_bind_cancel"));
-    EXPECT_FALSE(run_loftra_command("air_unbind_1"));
-    for (const char* word : {"air_save_2", "air_auto", "air_whatever"}) {
+TEST_F(LoftraWithoutVehicle, KeyCaptureWordsNeedNoVehicleAndTheRestDo) {
+    EXPECT_TRUE(run_loftra_command("air_bind_2"));
+    EXPECT_EQ(state().capture_slot, 1);
+    EXPECT_TRUE(run_loftra_command("air_bind_cancel"));
+    EXPECT_EQ(state().capture_slot, -1);
+    EXPECT_TRUE(run_loftra_command("air_unbind_1"));
+    EXPECT_EQ(state().status_text, "Preset key cleared.");
+    for (const char* word :
+         {"air_save_2", "air_auto", "air_whatever", "air_bind_4", "air_unbind_"}) {
         try {
             run_loftra_command(word);
             ADD_FAILURE() << word;

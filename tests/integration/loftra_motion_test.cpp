@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "sim/game/sim_memory.h"
+#include "support/allocation_counter.h"
 #include "support/loftra_fixture.h"
 
 namespace rakoda {
@@ -68,6 +69,33 @@ TEST_F(LoftraMotionInGame, AtRestTheVehicleFollowsItsNativeReference) {
     vornsim::poke<float>(game().objects(car_).suspensions[0] + 0x4C, 0.010f);
     host().tick(0.016);
     EXPECT_NEAR(front_height_offset(), before + 0.005f, 1e-5);
+}
+
+TEST_F(LoftraMotionInGame, AtRestAWheelTheGameMovedIsPutBackAtTheNextTickWithoutAllocating) {
+    low_and_high();
+    command(*stance_command_id("front_width_up"), 4);
+    const float x = game().report(car_).wheels[1].x_m;
+    host().tick(0.016);
+    const std::size_t allocations = test::allocation_count();
+    ticks(20, 0.016);  // light ticks, held at rest: reads only
+    EXPECT_EQ(test::allocation_count(), allocations);
+    vornsim::poke<float>(
+        game().objects(car_).wheels[1] + 0xC60 +
+            0x90 * vornsim::peek<std::uint32_t>(game().objects(car_).wheels[1] + 0x1010),
+        x - 0.010f);
+    host().tick(0.016);
+    EXPECT_NEAR(game().report(car_).wheels[1].x_m, x, 1e-6);
+}
+
+TEST_F(LoftraMotionInGame, ALongGlideWhoseLastStepsMoveNothingStillArrives) {
+    low_and_high();
+    command(*stance_command_id("front_height_up"));  // 35: one step from slot 2
+    loftra_settings().duration_ms = 10000;
+    air("air_apply_2");
+    ASSERT_TRUE(loftra().motion.running);
+    ticks(601, 1.0 / 60.0);
+    EXPECT_FALSE(loftra().motion.running);
+    EXPECT_EQ(state().status_text, "Loftra preset reached.");
 }
 
 TEST_F(LoftraMotionInGame, ARefusedWritePausesTheGlideWhereItIsAndLogsOnce) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/game/native_hashes.h"
 #include "stance/stance_command_ids.h"
 #include "store/profile_directory.h"
 #include "support/world_fixture.h"
@@ -107,6 +108,28 @@ TEST_F(ParkedVehicles, OnlyAReportedVehicleWithAProfileIsAdopted) {
     EXPECT_EQ(state().settings, s);
     heavy_tick();
     EXPECT_TRUE(parked().empty());  // the tracked vehicle is not adopted
+}
+
+TEST_F(ParkedVehicles, EnteringACarWithAProfileTellsTheGameOnce) {
+    std::vector<VehicleRef> told;
+    host().on_native(vornsim::native_hash::kVehicleChanged,
+                     [&told](vornsim::abi::NativeCallFrame& f) {
+                         told.push_back({f.arguments[0], f.arguments[1]});
+                         f.result_count = 0;
+                         return 0;
+                     });
+    const vornsim::VehicleDesign design{0xff, "AB 12", 4};
+    StanceSettings s;
+    s.front_height_mm = -30;
+    save_profile_for(design, s);
+    // Its stance is first applied by the parked list (the game reports the car as the player's
+    // last vehicle), then tracking takes the record over.
+    const VehicleRef car = game().create_vehicle(design);
+    game().enter_vehicle(car);
+    for (int i = 0; i < 3; ++i) heavy_tick();
+    ASSERT_TRUE(state().geometry_applied);
+    EXPECT_EQ(state().settings, s);
+    EXPECT_EQ(told, std::vector<VehicleRef>{car});
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "geometry/dimension_counters.h"
 #include "sim/game/geometry_report.h"
 #include "sim/os/clock.h"
 #include "stance/stance_command_ids.h"
+#include "stance/status_line.h"
 #include "store/vehicle_key.h"
 #include "support/world_fixture.h"
 
@@ -56,8 +58,12 @@ TEST_F(StanceCommands, StepsAreClampedToTheirBounds) {
 }
 
 TEST_F(StanceCommands, StatusLineIsExact) {
-    host().clear_log();
     command(stance_command::kStatus);
+    ASSERT_EQ(host().log().back().text.rfind("Rakoda model=ff plate=AB 12 ", 0), 0u);
+    // Every heavy tick checked the wheel sizes; the line of a car whose were never checked:
+    host().clear_log();
+    reset_dimension_counters();
+    log_status_line();
     ASSERT_EQ(host().log().size(), 1u);
     EXPECT_EQ(host().log()[0].level, 2);
     EXPECT_EQ(host().log()[0].text,

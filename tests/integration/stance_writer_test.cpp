@@ -68,8 +68,10 @@ TEST_F(StanceWriter, CamberTurnsEachSideOutwardByItsSign) {
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(report.wheels[i].x_m, bind_report.wheels[i].x_m);
         EXPECT_EQ(rig_refresh(i), 0x08) << i;
-        EXPECT_EQ(binding.wheels[i].dimensions.refresh_pending, 1) << i;
+        // The moved pose asked for a contact refresh, which the full application made at its end.
+        EXPECT_EQ(binding.wheels[i].dimensions.refresh_pending, 0) << i;
     }
+    EXPECT_EQ(game->routine_calls(vornsim::game_rva::kRefreshWheelContact), 1u);
     ASSERT_TRUE(apply_stance(binding, StanceSettings{}, message)) << message;
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_EQ(binding.wheels[i].last_basis, binding.wheels[i].bind_basis);

@@ -17,7 +17,15 @@ namespace {
 
 using test::WorldFixture;
 
-class Tracking : public WorldFixture {};
+class Tracking : public WorldFixture {
+  protected:
+    // Written as it stands, bounds or not.
+    void write_profile(const VehicleKey& key, const StanceSettings& settings) {
+        std::filesystem::create_directories(profiles());
+        std::ofstream(profiles() / profile_file_name(key), std::ios::binary | std::ios::trunc)
+            << format_profile(key, settings);
+    }
+};
 
 TEST_F(Tracking, EnteringAVehicleTracksAndAppliesIt) {
     const std::uint64_t before = state().generation();
@@ -59,9 +67,7 @@ TEST_F(Tracking, AnUnreadableProfileIsRetriedAndNothingIsWritten) {
     StanceSettings bad;
     bad.front_height_mm = 250;
     const VehicleKey key{0xff, "AB 12"};
-    std::filesystem::create_directories(profiles());
-    std::ofstream(profiles() / profile_file_name(key), std::ios::binary)
-        << format_profile(key, bad);
+    write_profile(key, bad);
 
     game().enter_vehicle(car);
     for (int i = 0; i < 4; ++i) heavy_tick();
@@ -77,12 +83,28 @@ TEST_F(Tracking, AnUnreadableProfileIsRetriedAndNothingIsWritten) {
     // Once the file is mended, the silent retry picks it up and the stance is applied.
     StanceSettings good;
     good.front_track_width_mm = 100;
-    std::ofstream(profiles() / profile_file_name(key), std::ios::binary | std::ios::trunc)
-        << format_profile(key, good);
+    write_profile(key, good);
     heavy_tick();
     EXPECT_TRUE(state().profile_read);
     EXPECT_EQ(state().settings, good);
     EXPECT_TRUE(state().geometry_applied);
+}
+
+TEST_F(Tracking, EraseWhileTheProfileReadIsPendingDeletesItAndResets) {
+    StanceSettings bad;
+    bad.rear_camber_tenths = -400;
+    const VehicleKey key{0xff, "AB 12"};
+    write_profile(key, bad);
+    enter({0xff, "AB 12", 4});
+    ASSERT_FALSE(state().profile_read);
+
+    command(stance_command::kErase);
+    EXPECT_EQ(state().status_text, "Profile deleted; settings reset.");
+    EXPECT_FALSE(std::filesystem::exists(profiles() / profile_file_name(key)));
+    EXPECT_EQ(state().settings, StanceSettings{});
+    EXPECT_TRUE(state().geometry_applied);
+    for (const vornsim::LogLine& line : host().log())
+        EXPECT_EQ(line.text.find("Rakoda command refused"), std::string::npos) << line.text;
 }
 
 TEST_F(Tracking, TheGameIsToldOfAChangeOnlyWhenSettingsChange) {

@@ -136,9 +136,10 @@ TEST_F(UiPoll, RoutesEachNameAndConsumesRefusedOnes) {
         {"Front_Height_Up", 0, 0, "Unknown UI command ignored."},
         {"front_height_upp", 0, 0, "Unknown UI command ignored."},
         {"", 0, 0, "Unknown UI command ignored."},
-        // The air-suspension handler knows no words yet, so it reports every binding word.
-        {"air_bind_1", 0, 0, "Unknown Loftra action."},
-        {"air_unbind_", 0, 0, "Unknown Loftra action."},
+        // Binding words run at once; one without a slot digit is no key-capture word and, like
+        // every other air word, needs a vehicle.
+        {"air_bind_1", 0, 0, "Press a preset key (Ctrl/Shift/Alt allowed); Esc cancels."},
+        {"air_unbind_", 0, 0, "Enter a supported vehicle first"},
     };
     std::uint32_t id = 0;
     for (const Case& c : cases) {

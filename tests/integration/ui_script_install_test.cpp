@@ -46,8 +46,9 @@ class UiInstall : public test::UiFixture {
 TEST_F(UiInstall, StampsTheBlockAddressAndTheSession) {
     const std::string script = test::read_file(installed());
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(script, match,
-                                  std::regex("local STATE_ADDRESS = (0x[1-9a-f][0-9a-f]*)\n")));
+    ASSERT_TRUE(std::regex_search(
+        script, match,
+        std::regex("local STATE_ADDRESS = tonumber\\(\"(0x[1-9a-f][0-9a-f]*)\"\\)\n")));
     EXPECT_EQ(std::stoull(match[1].str(), nullptr, 16),
               reinterpret_cast<std::uintptr_t>(&state().ui_bridge.block));
     EXPECT_TRUE(std::regex_match(session(), std::regex("[0-9a-f]{16}")));
@@ -118,6 +119,18 @@ TEST_F(UiInstall, RefusesPathsThatAreNotPlainDirectoriesOrFiles) {
     fs::rename(scripts(), moved);
     fs::create_directory_symlink(moved, scripts());
     EXPECT_EQ(refusal(), "UI directory must be an ordinary directory");
+}
+
+TEST_F(UiInstall, ATemplateThatIsNotARegularFileIsNoTemplate) {
+    const fs::path shipped = temp_ / "shipped.luau";
+    fs::rename(template_file(), shipped);
+    const std::string before = test::read_file(installed());
+    fs::create_directory(template_file());
+    EXPECT_EQ(refusal(), "Install the Rakoda UI template with the plugin");
+    fs::remove(template_file());
+    fs::create_symlink(shipped, template_file());  // a good template, but through a link
+    EXPECT_EQ(refusal(), "Install the Rakoda UI template with the plugin");
+    EXPECT_EQ(test::read_file(installed()), before);
 }
 
 TEST_F(UiInstall, AFailedRenameKeepsTheOldScriptAndRemovesTheTemporary) {

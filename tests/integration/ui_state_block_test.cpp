@@ -1,17 +1,12 @@
-// Publication of the state block: its fields, and consistent copies for a reader on another
-// thread.
+// Publication of the state block: its fields. The menu script's copies of it are checked with
+// the script itself (ui_script_protocol_test.cpp).
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "geometry/dimension_counters.h"
-#include "host/tick.h"
-#include "sim/host/ui_client.h"
-#include "store/hex_text.h"
 #include "support/allocation_counter.h"
 #include "support/plugin_fixture.h"
 #include "ui/ui_publish.h"
@@ -86,7 +81,6 @@ TEST_F(UiStateBlockTest, CutsTheStatusAndSplitsTheGeneration) {
     EXPECT_EQ(block().generation_low, static_cast<std::uint32_t>(generation));
     EXPECT_EQ(block().generation_high, static_cast<std::uint32_t>(generation >> 32));
     EXPECT_NE(block().generation_high, 0u);
-    EXPECT_EQ(vornsim::ui_generation_hex(block()), model_hex(generation));
 }
 
 TEST_F(UiStateBlockTest, ShutdownPublishesTheResetStateAsInactive) {
@@ -101,36 +95,6 @@ TEST_F(UiStateBlockTest, ShutdownPublishesTheResetStateAsInactive) {
     EXPECT_EQ(block().generation_low, static_cast<std::uint32_t>(generation + 1));
     EXPECT_EQ(block().magic, kUiStateMagic);
     start();
-}
-
-TEST_F(UiStateBlockTest, AReaderOnAnotherThreadNeverAcceptsATornCopy) {
-    std::atomic<bool> done{false};
-    std::atomic<int> accepted{0};
-    std::atomic<int> torn{0};
-    const auto address = reinterpret_cast<std::uintptr_t>(&block());
-    std::thread reader([&] {
-        while (!done.load()) {
-            const std::optional<UiStateBlock> copy = vornsim::read_ui_state_block(address, 1);
-            if (!copy) continue;
-            ++accepted;
-            // Every publication below writes one letter throughout the status and a matching
-            // capture slot; a mix of two publications shows as a disagreement.
-            const char letter = copy->status_text[0];
-            bool same = copy->capture_slot == letter + 1;
-            for (std::size_t i = 0; i < 127; ++i) same = same && copy->status_text[i] == letter;
-            if (!same) ++torn;
-        }
-    });
-    for (int i = 0; i < 20000 || accepted.load() < 100; ++i) {
-        const char letter = static_cast<char>('a' + i % 26);
-        state().status_text = std::string(127, letter);
-        state().capture_slot = letter;
-        on_script_tick(0, 0.001);  // the tick publishes
-    }
-    done = true;
-    reader.join();
-    EXPECT_GT(accepted.load(), 0);
-    EXPECT_EQ(torn.load(), 0);
 }
 
 }  // namespace

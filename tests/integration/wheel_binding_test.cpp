@@ -32,10 +32,11 @@ TEST_F(Binding, CaptureReadsModelNormalizedPlateAndWheels) {
         EXPECT_EQ(capture.wheels[i].wheel, game->objects(ref).wheels[i]);
         EXPECT_EQ(capture.wheels[i].readable, 1);
     }
-    EXPECT_EQ(peek<float>(capture.wheels[1].wheel + wf::kOwner), [&] {
-        float f;
-        std::memcpy(&f, capture.wheels[1].snapshot.data() + wf::kOwner, 4);
-        return f;
+    // Compared as bits: the owner is a pointer, whose low half may read as a NaN.
+    EXPECT_EQ(peek<std::uint32_t>(capture.wheels[1].wheel + wf::kOwner), [&] {
+        std::uint32_t bits;
+        std::memcpy(&bits, capture.wheels[1].snapshot.data() + wf::kOwner, 4);
+        return bits;
     }());
 }
 

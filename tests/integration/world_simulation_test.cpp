@@ -27,8 +27,11 @@
 
 #include "host/entry_points.h"
 #include "host/plugin_state.h"
+#include "loftra/loftra_commands.h"
+#include "loftra/loftra_files.h"
 #include "sim/game/sim_game.h"
 #include "sim/game/sim_image.h"
+#include "sim/game/sim_memory.h"
 #include "sim/host/game_folder.h"
 #include "sim/host/stand_in_host.h"
 #include "sim/os/short_reads.h"
@@ -89,6 +92,7 @@ class WorldRun {
         started_ = vorn_plugin_init(test::plugin_api(*host_), &info) == 0;
         state().plugin_directory = temp_ / "rakoda";
         state().profile_directory = resolve_profile_directory(temp_ / "rakoda" / "profiles");
+        state().loftra_directory = temp_ / "rakoda" / "airlift";
         last_generation_ = state().generation();
     }
     ~WorldRun() {
@@ -141,7 +145,9 @@ class WorldRun {
         if (roll < 18) return enter();
         if (roll < 24) return leave();
         if (roll < 27) return switch_character();
-        if (roll < 50) return queue_commands();
+        if (roll < 46) return queue_commands();
+        if (roll < 50) return queue_loftra_commands();
+        if (roll < 53) return drive();
         if (roll < 72) return tick();
         if (roll < 80) return settle();
         if (roll < 84) return rebuild();
@@ -292,6 +298,36 @@ class WorldRun {
         }
         note("queue" + ids);
     }
+    // The air suspension's words as the menu or a preset key sends them, and some it does not.
+    void queue_loftra_commands() {
+        static const char* const kWords[] = {
+            "air_save_1",    "air_save_2",      "air_save_3",     "air_apply_1", "air_apply_2",
+            "air_apply_3",   "air_auto",        "air_moving",     "air_stopped", "air_parked",
+            "air_order_all", "air_order_front", "air_order_rear", "air_slower",  "air_faster",
+            "air_",          "air_apply_4",     "air_bind_2",
+        };
+        const std::uint64_t count = 1 + below(3);
+        std::string words;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const char* word = kWords[below(std::size(kWords))];
+            const std::uint64_t generation = state().generation() - (chance(10) ? 1 : 0);
+            state().loftra_actions.push_back({word, generation});
+            words += std::string(" ") + word;
+        }
+        note("queue" + words);
+    }
+    // The game's speed and in-use readings, now and then not a usable number.
+    void drive() {
+        const WorldVehicle& v = any_vehicle();
+        static const float kSpeeds[] = {0.0f, 0.1f, 0.3f, 1.0f, 12.0f, 40.0f, -1.0f, NAN};
+        const float speed = kSpeeds[below(std::size(kSpeeds))];
+        const bool in_use = chance(70);
+        game_->set_speed(v.ref, speed);
+        game_->set_in_use(v.ref, in_use);
+        note("drive " + describe(v) + " at " + std::to_string(speed) + " m/s, " +
+             (in_use ? "in use" : "not in use"));
+    }
+
     std::uint64_t random_command() {
         const std::uint64_t roll = below(100);
         if (roll < 80) return below(stance_command::kLastAdjustment + 1);
@@ -471,8 +507,9 @@ class WorldRun {
             if (!key) continue;  // no profile can exist for it
             try {
                 load_profile(*state().profile_directory, *key);
+                load_loftra_settings(*state().loftra_directory, *key);
             } catch (const std::exception& e) {
-                fail("profile of \"" + key->plate + "\" does not parse: " + e.what());
+                fail("profile or Loftra data of \"" + key->plate + "\" do not load: " + e.what());
             }
         }
     }
@@ -505,17 +542,24 @@ class WorldRun {
 
     // Each wheel sits where the design put it moved by half the axle's track width, at the
     // design's height offset plus the axle's height, with the design's basis turned by the
-    // axle's camber; all worked out here from the design and the settings alone.
+    // axle's camber; all worked out from the design and the target alone.
     void check_geometry() {
         const PluginState& s = state();
         if (s.tracked_key && s.geometry_applied)
-            check_stance(s.tracked_capture, s.settings, "tracked");
+            check_stance(s.tracked_capture, current_working_values(s.loftra, s.settings), s.loftra,
+                         "tracked");
         for (const ParkedVehicle& p : s.parked_vehicles)
-            if (p.applied) check_stance(p.capture, p.settings, "parked");
+            if (p.applied)
+                check_stance(p.capture, current_working_values(p.loftra, p.settings), p.loftra,
+                             "parked");
     }
 
-    void check_stance(const VehicleCapture& capture, const StanceSettings& settings,
-                      const char* whose) {
+    // `target`: the settings, or the air suspension's position while it glides. Once the air
+    // suspension holds a native reference, heights are that reference (whole millimetres) plus
+    // the target, less the reference the game holds now.
+    static bool front_axle(std::size_t k) { return k < 2; }
+    void check_stance(const VehicleCapture& capture, const StanceWorkingValues& target,
+                      const LoftraState& loftra, const char* whose) {
         const WorldVehicle* v = find(capture.ref);
         if (v == nullptr) return fail(std::string(whose) + " vehicle is no longer in the world");
         // A reference reused for a vehicle that cannot be captured keeps the old record (the
@@ -528,8 +572,16 @@ class WorldRun {
         const vornsim::VehicleReport report = game_->report(v->ref);
         for (std::size_t k = 0; k < 4; ++k) {
             ++coverage_.geometry_checks;
-            const std::string mismatch =
-                test::wheel_mismatch(report.wheels[k], test::wanted_wheel(v->design, settings, k));
+            std::optional<test::AirReference> air;
+            const LoftraSettings& presets = loftra.settings;
+            if (loftra.loaded && presets.holds_reference())
+                air =
+                    test::AirReference{static_cast<double>(front_axle(k) ? presets.native_front_mm
+                                                                         : presets.native_rear_mm),
+                                       vornsim::peek<float>(game_->objects(v->ref).suspensions[k] +
+                                                            vornsim::suspension_field::kReference)};
+            const std::string mismatch = test::wheel_mismatch(
+                report.wheels[k], test::wanted_wheel(v->design, target, k, air));
             if (!mismatch.empty())
                 return fail(std::string(whose) + " " + describe(*v) + " wheel " +
                             std::to_string(k) + ": " + mismatch);

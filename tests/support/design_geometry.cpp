@@ -12,18 +12,18 @@ constexpr double kCamberToleranceDeg = 0.01;
 
 }  // namespace
 
-WantedWheel wanted_wheel(const vornsim::VehicleDesign& d, const StanceSettings& settings,
-                         std::size_t k) {
+WantedWheel wanted_wheel(const vornsim::VehicleDesign& d, const StanceWorkingValues& target,
+                         std::size_t k, const std::optional<AirReference>& air) {
     const bool front = k < 2;
     const double side = k % 2 == 0 ? -1.0 : 1.0;
     WantedWheel w;
     const double half_track = front ? d.front_half_track_m : d.rear_half_track_m;
-    const int track = front ? settings.front_track_width_mm : settings.rear_track_width_mm;
-    w.x = side * (half_track + track / 2000.0);
-    const int height = front ? settings.front_height_mm : settings.rear_height_mm;
-    w.height_offset = d.height_offset_m + height / 1000.0;
-    const int camber = front ? settings.front_camber_tenths : settings.rear_camber_tenths;
-    w.camber_deg = side * (d.camber_deg + camber / 10.0);
+    w.x = side * (half_track + target[front ? kFrontTrack : kRearTrack] / 2000.0);
+    const double height = target[front ? kFrontHeight : kRearHeight];
+    w.height_offset =
+        air ? d.height_offset_m + (air->native_mm + height) / 1000.0 - air->game_reference_m
+            : d.height_offset_m + height / 1000.0;
+    w.camber_deg = side * (d.camber_deg + target[front ? kFrontCamber : kRearCamber] / 10.0);
     // Camber turns each row's x and z into each other; the built-in toe then turns the first two
     // rows into each other. Turns about one axis add up, so the camber angles simply add.
     const double c = std::cos(w.camber_deg * kDegree), s = std::sin(w.camber_deg * kDegree);
@@ -37,6 +37,18 @@ WantedWheel wanted_wheel(const vornsim::VehicleDesign& d, const StanceSettings& 
     }
     for (int row = 0; row < 3; ++row) w.basis[row * 4 + 3] = d.basis_w;
     return w;
+}
+
+WantedWheel wanted_wheel(const vornsim::VehicleDesign& design, const StanceSettings& settings,
+                         std::size_t k) {
+    StanceWorkingValues target;
+    target[kFrontHeight] = settings.front_height_mm;
+    target[kFrontCamber] = settings.front_camber_tenths;
+    target[kFrontTrack] = settings.front_track_width_mm;
+    target[kRearHeight] = settings.rear_height_mm;
+    target[kRearCamber] = settings.rear_camber_tenths;
+    target[kRearTrack] = settings.rear_track_width_mm;
+    return wanted_wheel(design, target, k);
 }
 
 std::string wheel_mismatch(const vornsim::WheelReport& got, const WantedWheel& want) {

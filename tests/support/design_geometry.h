@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "sim/game/geometry_report.h"
@@ -19,7 +20,16 @@ struct WantedWheel {
     std::array<double, 12> basis{};
 };
 
-// Wheel k (0, 1 front; even ones on the left) of a car built from `design`.
+// Once the air suspension holds a native reference, heights are measured from it.
+struct AirReference {
+    double native_mm = 0.0;         // the axle's reference the air suspension keeps
+    double game_reference_m = 0.0;  // the reference the wheel's suspension holds now
+};
+
+// Wheel k (0, 1 front; even ones on the left) of a car built from `design`, with the target as
+// the writer takes it (millimetres and tenths of a degree, whole or between whole values).
+WantedWheel wanted_wheel(const vornsim::VehicleDesign& design, const StanceWorkingValues& target,
+                         std::size_t k, const std::optional<AirReference>& air = std::nullopt);
 WantedWheel wanted_wheel(const vornsim::VehicleDesign& design, const StanceSettings& settings,
                          std::size_t k);
 

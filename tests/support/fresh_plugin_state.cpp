@@ -9,7 +9,10 @@
 
 #include "geometry/dimension_counters.h"
 #include "host/plugin_state.h"
+#include "input/input_replacements.h"
+#include "input/menu_input_block.h"
 #include "platform/file_fault_injection.h"
+#include "sim/os/modules.h"
 
 namespace rakoda::test {
 namespace {
@@ -21,6 +24,10 @@ class FreshPluginState : public ::testing::EmptyTestEventListener {
         // menu script is stamped with it.
         std::destroy_at(&state);
         std::construct_at(&state);
+        std::destroy_at(&menu_input_state());
+        std::construct_at(&menu_input_state());
+        clear_saved_functions();
+        vornsim::os::clear_module_pins();
         reset_dimension_counters();
         platform::clear_file_failures();
     }

@@ -22,7 +22,7 @@ class WorldFixture : public ::testing::Test {
     void SetUp() override {
         temp_ = vornsim::make_temp_directory("rakoda-world");
         host_ = std::make_unique<vornsim::StandInHost>();
-        game_ = std::make_unique<vornsim::SimGame>(*host_);
+        game_ = std::make_unique<vornsim::SimGame>(*host_, game_options());
         PluginInfo info{};
         ASSERT_EQ(vorn_plugin_init(plugin_api(*host_), &info), 0);
         // Keep this test's files apart from every other test's.
@@ -35,6 +35,9 @@ class WorldFixture : public ::testing::Test {
         game_.reset();
         std::filesystem::remove_all(temp_);
     }
+
+    // The game a test plays in; the default unless a test fixture says otherwise.
+    virtual vornsim::SimGame::Options game_options() const { return {}; }
 
     // One tick long enough to be a heavy one.
     void heavy_tick() { host_->tick(0.5); }

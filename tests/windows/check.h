@@ -41,6 +41,7 @@ namespace rakoda::wintest {
 void check_module_and_process();
 void check_files();
 void check_store();
+void check_paths();
 void check_fault_guard();
 void check_guard_frames();
 void check_region_walk();

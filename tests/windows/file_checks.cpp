@@ -28,7 +28,8 @@ FileKind kind_of(const fs::path& path) {
 std::string read_prefix(const fs::path& path, std::size_t limit) {
     std::array<char, 64> buffer{};
     std::size_t length = 0;
-    CHECK(!platform::read_file_prefix(path, std::span(buffer.data(), limit), length));
+    CHECK(platform::read_file_prefix(path, std::span(buffer.data(), limit), length) ==
+          platform::FileRead::ok);
     return std::string(buffer.data(), length);
 }
 
@@ -94,9 +95,13 @@ void check_new_file_and_rename(const fs::path& dir) {
 
     std::array<char, 4> buffer{};
     std::size_t length = 7;
-    const std::error_code missing = platform::read_file_prefix(dir / "absent.txt", buffer, length);
-    CHECK(missing.value() == ERROR_FILE_NOT_FOUND);
+    CHECK(platform::read_file_prefix(dir / "absent.txt", buffer, length) ==
+          platform::FileRead::cannot_open);
     CHECK(length == 0);
+    // A directory opens (as itself) and is refused by the check of what was opened.
+    fs::create_directory(dir / "folder.ini");
+    CHECK(platform::read_file_prefix(dir / "folder.ini", buffer, length) ==
+          platform::FileRead::not_regular);
 }
 
 }  // namespace

@@ -31,6 +31,25 @@ void keep(std::uint64_t word, float real) {
     stored_real = real;
 }
 
+float stored_second_real = 0;
+std::uint64_t stored_flag = 0;
+
+void keep_two_reals(std::uint64_t word, float first, float second) {
+    stored_word = word;
+    stored_real = first;
+    stored_second_real = second;
+}
+
+void keep_real_and_flag(std::uint64_t word, float real, bool flag) {
+    stored_word = word;
+    stored_real = real;
+    stored_flag = flag ? 1 : 0;
+}
+
+std::uint64_t weigh(std::uint64_t a, std::uint64_t b, bool c) {
+    return a * 100 + b * 10 + (c ? 1 : 0);
+}
+
 std::uint64_t address_of(const void* p) {
     return reinterpret_cast<std::uint64_t>(p);
 }
@@ -88,6 +107,12 @@ void check_guarded_calls() {
     CHECK(result == 42);
     CHECK(call_game_word_real(address_of_function(&keep), 0, 99, -0.25f));
     CHECK(stored_word == 99 && stored_real == -0.25f);
+    CHECK(call_game_word_real_real(address_of_function(&keep_two_reals), 0, 7, 0.5f, 1.25f));
+    CHECK(stored_word == 7 && stored_real == 0.5f && stored_second_real == 1.25f);
+    CHECK(call_game_word_real_word(address_of_function(&keep_real_and_flag), 0, 8, 2.5f, 1));
+    CHECK(stored_word == 8 && stored_real == 2.5f && stored_flag == 1);
+    CHECK(call_game_word3(address_of_function(&weigh), 0, 3, 2, 1, result));
+    CHECK(result == 321);
 
     // A plain return instruction in a page that may not run code.
     Page page;

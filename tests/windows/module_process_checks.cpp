@@ -37,13 +37,16 @@ void check_module_and_process() {
 
     CHECK(platform::process_id() == GetCurrentProcessId());
 
+    // The system's tick count, moving forward; Wine updates it in coarse steps, so wait for it.
     const ULONGLONG before = GetTickCount64();
     const std::uint64_t first = platform::tick_count_ms();
-    Sleep(20);
-    const std::uint64_t second = platform::tick_count_ms();
+    std::uint64_t second = first;
+    for (int i = 0; i < 400 && second == first; ++i) {
+        Sleep(5);
+        second = platform::tick_count_ms();
+    }
     const ULONGLONG after = GetTickCount64();
-    CHECK(before <= first && first <= second && second <= after);
-    CHECK(second - first >= 10);
+    CHECK(before <= first && first < second && second <= after);
 }
 
 }  // namespace rakoda::wintest

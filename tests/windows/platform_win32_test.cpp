@@ -27,6 +27,7 @@ int main() {
     run("module and process", &check_module_and_process);
     run("files", &check_files);
     run("store", &check_store);
+    run("paths", &check_paths);
     run("fault guard", &check_fault_guard);
     run("fault guard frames", &check_guard_frames);
     run("region walk", &check_region_walk);

@@ -27,7 +27,7 @@ std::vector<std::wstring> names_in(const fs::path& dir) {
 std::string contents(const fs::path& path) {
     char buffer[256];
     std::size_t length = 0;
-    CHECK(!platform::read_file_prefix(path, buffer, length));
+    CHECK(platform::read_file_prefix(path, buffer, length) == platform::FileRead::ok);
     return std::string(buffer, length);
 }
 

@@ -50,6 +50,15 @@ std::error_code full_path(const std::filesystem::path& path, std::filesystem::pa
     return error;
 }
 
+PathStyle native_path_style() {
+    return PathStyle::posix;
+}
+
+std::error_code make_directory(const std::filesystem::path& path) {
+    if (::mkdir(path.c_str(), 0777) != 0) return last_error();
+    return {};
+}
+
 std::error_code rename_replacing(const std::filesystem::path& from,
                                  const std::filesystem::path& to) {
     if (std::error_code injected = take_file_failure(FileOperation::rename)) return injected;

@@ -69,6 +69,15 @@ std::error_code full_path(const std::filesystem::path& path, std::filesystem::pa
     }
 }
 
+PathStyle native_path_style() {
+    return PathStyle::windows;
+}
+
+std::error_code make_directory(const std::filesystem::path& path) {
+    if (!CreateDirectoryW(path.c_str(), nullptr)) return last_error();
+    return {};
+}
+
 std::error_code rename_replacing(const std::filesystem::path& from,
                                  const std::filesystem::path& to) {
     if (std::error_code injected = take_file_failure(FileOperation::rename)) return injected;

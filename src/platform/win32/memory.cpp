@@ -12,6 +12,9 @@ namespace {
 using WordFromWord = std::uint64_t (*)(std::uint64_t);
 using WordFromTwoWords = std::uint64_t (*)(std::uint64_t, std::uint64_t);
 using VoidWordReal = void (*)(std::uint64_t, float);
+using VoidWordRealReal = void (*)(std::uint64_t, float, float);
+using VoidWordRealWord = void (*)(std::uint64_t, float, std::uint64_t);
+using WordFromThreeWords = std::uint64_t (*)(std::uint64_t, std::uint64_t, std::uint64_t);
 
 }  // namespace
 
@@ -32,6 +35,17 @@ std::uint64_t invoke_game_routine(const RoutineCall& call) {
         case RoutineShape::void_word_real:
             reinterpret_cast<VoidWordReal>(call.address)(call.word[0], call.real[1]);
             return 0;
+        case RoutineShape::void_word_real_real:
+            reinterpret_cast<VoidWordRealReal>(call.address)(call.word[0], call.real[1],
+                                                             call.real[2]);
+            return 0;
+        case RoutineShape::void_word_real_word:
+            reinterpret_cast<VoidWordRealWord>(call.address)(call.word[0], call.real[1],
+                                                             call.word[2]);
+            return 0;
+        case RoutineShape::word_from_three_words:
+            return reinterpret_cast<WordFromThreeWords>(call.address)(call.word[0], call.word[1],
+                                                                      call.word[2]);
     }
     return 0;
 }

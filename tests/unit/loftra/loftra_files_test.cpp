@@ -8,6 +8,7 @@
 #include <string>
 
 #include "store/profile_directory.h"
+#include "support/link_swapper.h"
 #include "support/scratch_directory.h"
 
 namespace rakoda {
@@ -157,6 +158,26 @@ TEST_F(LoftraFiles, EmptyFilesAndFoldersInPlaceOfTheFileAreRefused) {
     fs::create_symlink(scratch.path(), settings_file);
     EXPECT_EQ(error_of([&] { load_loftra_settings(directory, kKey); }),
               "Invalid Loftra settings file");
+}
+
+TEST_F(LoftraFiles, ALinkSwappedInAfterTheStatusQueryIsRefusedNotFollowed) {
+    fs::create_directories(settings_file.parent_path());
+    const fs::path elsewhere = scratch.path() / "elsewhere.ini";
+    write_file(elsewhere, seven_keys("from=elsewhere\n"));
+    const test::SwapTally tally =
+        test::read_while_swapping(settings_file, elsewhere, seven_keys(), [&] {
+            try {
+                const std::optional<LoftraFileMap> map = read_loftra_file(settings_file);
+                return map && !map->contains("from") ? test::SwapRead::regular
+                                                     : test::SwapRead::through_link;
+            } catch (const std::exception& error) {
+                EXPECT_EQ(std::string(error.what()), "Invalid Loftra settings file");
+                return test::SwapRead::refused;
+            }
+        });
+    EXPECT_FALSE(tally.through_link);
+    EXPECT_GE(tally.regular, 100);
+    EXPECT_GE(tally.refused, 100);
 }
 
 TEST_F(LoftraFiles, LineEndsBlankLinesAndMinusZeroAreAccepted) {

@@ -12,6 +12,7 @@
 
 #include "store/profile_format.h"
 #include "store/vehicle_key.h"
+#include "support/link_swapper.h"
 #include "support/scratch_directory.h"
 
 namespace rakoda {
@@ -230,6 +231,26 @@ TEST_F(ProfileDirectory, DirectoryOrLinkAtTheProfilePathIsNeverFollowed) {
         fs::remove(file);
     }
     EXPECT_EQ(read_file(elsewhere), valid);
+}
+
+TEST_F(ProfileDirectory, ALinkSwappedInAfterTheProbeIsRefusedNotFollowed) {
+    fs::create_directories(directory);
+    const fs::path elsewhere = scratch.path() / "elsewhere.ini";
+    const StanceSettings foreign{10, 10, 10, 10, 10, 10, 100, 100, 100, 100};
+    write_file(elsewhere, format_profile(kNormalKey, foreign));
+    const test::SwapTally tally =
+        test::read_while_swapping(file, elsewhere, format_profile(kNormalKey, kSettings), [&] {
+            try {
+                const std::optional<StanceSettings> got = load_profile(directory, kKey);
+                return got == kSettings ? test::SwapRead::regular : test::SwapRead::through_link;
+            } catch (const std::exception& error) {
+                EXPECT_EQ(std::string(error.what()), "Profile path is not a regular file");
+                return test::SwapRead::refused;
+            }
+        });
+    EXPECT_FALSE(tally.through_link);
+    EXPECT_GE(tally.regular, 100);
+    EXPECT_GE(tally.refused, 100);
 }
 
 }  // namespace

@@ -9,23 +9,20 @@
 namespace host {
 namespace fs = std::filesystem;
 
-namespace {
-
 fs::path temporary_folder() {
     wchar_t temp[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
     return fs::path(std::wstring(temp, length));
 }
 
-}  // namespace
-
-GameFolder::GameFolder(const Shipment& shipment, const std::wstring& name,
-                       const fs::path& location) {
+GameFolder::GameFolder(const Shipment& shipment, const std::wstring& name, const Place& place) {
     static unsigned counter = 0;
-    const fs::path parent = location.empty() ? temporary_folder() : location;
-    base_ = parent / (L"rakoda-host-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                      std::to_wstring(counter++));
+    const fs::path folder = place.folder.empty() ? temporary_folder() : place.folder;
+    const std::wstring own = L"rakoda-host-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                             std::to_wstring(counter++);
+    base_ = folder / own;
     root_ = base_ / name;
+    seen_root_ = (place.seen_as.empty() ? folder : place.seen_as) / own / name;
     fs::create_directories(data() / L"ui");
     fs::create_directories(scripts() / L".data");
     fs::copy_file(shipment.dll, plugin_file());

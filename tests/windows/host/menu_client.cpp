@@ -7,16 +7,31 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 namespace host {
 namespace {
 
-// The text after `marker` up to the end of its line.
-std::string stamped(const std::string& script, const std::string& marker) {
-    const std::size_t at = script.find(marker);
-    if (at == std::string::npos) return {};
-    const std::size_t start = at + marker.size();
-    return script.substr(start, script.find_first_of("\r\n", start) - start);
+std::string read_all(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return {};
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// What stands in `script` where `placeholder` stands in `text`, given what follows it up to the
+// next fixed part; `text` and `script` are consumed up to there.
+bool take_stamp(std::string_view& text, std::string_view& script, std::string_view placeholder,
+                std::string_view next_marker, std::string& stamp) {
+    const std::size_t at = text.find(placeholder);
+    if (at == std::string_view::npos || script.substr(0, at) != text.substr(0, at)) return false;
+    text.remove_prefix(at + placeholder.size());
+    script.remove_prefix(at);
+    const std::string_view fixed = text.substr(0, text.find(next_marker));
+    const std::size_t end = script.find(fixed);
+    if (end == std::string_view::npos) return false;
+    stamp = std::string(script.substr(0, end));
+    script.remove_prefix(end);
+    return true;
 }
 
 bool all_of(const std::string& text, const char* allowed) {
@@ -45,13 +60,13 @@ std::string BlockCopy::text(std::size_t offset, std::size_t size) const {
 }
 
 bool MenuClient::load_script() {
-    std::ifstream file(scripts_ / L"rakoda.luau", std::ios::binary);
-    if (!file) return false;
-    const std::string script((std::istreambuf_iterator<char>(file)),
-                             std::istreambuf_iterator<char>());
-    address_text_ = stamped(script, "local STATE_ADDRESS = ");
-    const std::string quoted = stamped(script, "local SESSION = \"");
-    session_ = quoted.substr(0, quoted.find('"'));
+    const std::string installed = read_all(scripts_ / L"rakoda.luau");
+    const std::string ui_template = read_all(template_);
+    std::string_view text = ui_template, script = installed;
+    if (installed.empty() ||
+        !take_stamp(text, script, "@STANCE_ADDRESS@", "@STANCE_SESSION@", address_text_) ||
+        !take_stamp(text, script, "@STANCE_SESSION@", "\x01", session_) || script != text)
+        return false;
     // "0x" and lowercase digits without leading zeros; 16 lowercase digits.
     const std::string digits = address_text_.size() > 2 ? address_text_.substr(2) : "";
     if (address_text_.rfind("0x", 0) != 0 || !all_of(digits, "0123456789abcdef") ||

@@ -25,9 +25,12 @@ struct BlockCopy {
 
 class MenuClient {
   public:
-    explicit MenuClient(std::filesystem::path scripts) : scripts_(std::move(scripts)) {}
+    MenuClient(std::filesystem::path scripts, std::filesystem::path ui_template)
+        : scripts_(std::move(scripts)), template_(std::move(ui_template)) {}
 
-    // Reads the installed script; false when it is missing or either stamp is malformed.
+    // Reads the installed script and takes the two stamps from where the template holds its
+    // placeholders; false when the script is missing, differs from the template elsewhere, or
+    // a stamp is malformed.
     bool load_script();
     std::uint64_t address() const { return address_; }
     const std::string& address_text() const { return address_text_; }
@@ -52,6 +55,7 @@ class MenuClient {
     };
 
     std::filesystem::path scripts_;
+    std::filesystem::path template_;
     std::uint64_t address_ = 0;
     std::string address_text_;
     std::string session_;

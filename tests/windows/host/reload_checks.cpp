@@ -31,7 +31,7 @@ void check_life_in(const Shipment& shipment, const std::wstring& folder_name) {
         HostTable table;
         alignas(8) unsigned char info[info::kRecordSize]{};
         CHECK(again.init(table.api(), info) == 0);
-        MenuClient menu(p.folder.scripts());
+        MenuClient menu(p.folder.scripts(), shipment.ui_template);
         CHECK(menu.load_script());
         CHECK(menu.session() != first_session);
         // The old file's commands were of the earlier session: none of them counts.

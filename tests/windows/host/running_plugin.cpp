@@ -3,10 +3,10 @@
 namespace host {
 
 RunningPlugin::RunningPlugin(const Shipment& shipment, const std::wstring& folder_name,
-                             const std::filesystem::path& location)
-    : folder(shipment, folder_name, location),
+                             const Place& place)
+    : folder(shipment, folder_name, place),
       plugin(folder.plugin_file()),
-      menu(folder.scripts()) {}
+      menu(folder.scripts(), shipment.ui_template) {}
 
 RunningPlugin::~RunningPlugin() {
     if (running_) shutdown();

@@ -15,7 +15,7 @@ namespace host {
 class RunningPlugin {
   public:
     RunningPlugin(const Shipment& shipment, const std::wstring& folder_name = L"game",
-                  const std::filesystem::path& location = {});
+                  const Place& place = {});
     ~RunningPlugin();
     RunningPlugin(const RunningPlugin&) = delete;
     RunningPlugin& operator=(const RunningPlugin&) = delete;

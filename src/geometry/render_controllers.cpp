@@ -1,0 +1,156 @@
+#include "geometry/render_controllers.h"
+
+#include <cmath>
+
+#include "geometry/game_memory.h"
+#include "geometry/game_routines.h"
+
+namespace rakoda {
+namespace {
+
+// Render objects of the supported build.
+constexpr std::uint64_t kVehicleRender = 0x28;
+constexpr std::uint64_t kRenderOwner = 0x848;
+constexpr std::uint64_t kRenderGroupCount = 0x854;
+constexpr std::uint64_t kRenderGroups = 0x858;
+constexpr std::uint64_t kRenderKind = 0xB14;
+constexpr std::uint64_t kGroupComponentCount = 0x14;
+constexpr std::uint64_t kGroupComponents = 0x18;
+constexpr std::uint64_t kComponentOrder = 0x54;
+constexpr std::uint64_t kControllerWheels = 0x70;  // P: count at +4, entries from +8
+constexpr std::uint64_t kWheelListCount = 0x04;
+constexpr std::uint64_t kWheelListEntries = 0x08;
+constexpr std::uint64_t kControllerSlotCount = 0x124;
+constexpr std::uint64_t kControllerSlots = 0x128;  // four 16-byte entries
+constexpr std::uint64_t kSlotStride = 16;
+constexpr std::uint64_t kSlotRimRadius = 0x0C;
+constexpr std::uint64_t kEntryWheelId = 0x00;
+constexpr std::uint64_t kEntrySizes = 0x20;
+constexpr std::uint64_t kEntryType = 0x8C;
+constexpr std::uint64_t kWheelRenderId = 0x11A4;
+
+constexpr std::uint16_t kRenderKindValue = 16;
+constexpr std::uint32_t kMaxGroups = 128;
+constexpr std::uint32_t kMaxComponents = 256;
+constexpr std::uint32_t kControllerWheelCount = 4;
+constexpr std::uint8_t kEntryTypeMask = 0x07;
+constexpr std::uint8_t kEntryTypeWheel = 2;
+constexpr float kSizeTolerance = 0.000001f;
+
+enum class Kind { tire, rim };
+
+bool differs(float a, float b) {
+    return !(std::fabs(a - b) <= kSizeTolerance);
+}
+
+// Checks one controller's four wheel entries; `out_differs` tells whether any draws another size.
+bool inspect_controller(std::uint64_t controller, Kind kind,
+                        const std::array<std::uint32_t, 4>& wheel_ids,
+                        const RequestedDimensions& requested, bool& out_differs) {
+    std::uint64_t list = 0, slots = 0;
+    std::uint32_t list_count = 0, slot_count = 0;
+    if (!read_game_value(controller + kControllerWheels, list) ||
+        !read_game_value(list + kWheelListCount, list_count) || list_count != kControllerWheelCount)
+        return false;
+    if (!read_game_value(controller + kControllerSlotCount, slot_count) ||
+        slot_count != kControllerWheelCount ||
+        !read_game_value(controller + kControllerSlots, slots) || slots == 0)
+        return false;
+
+    std::array<bool, 4> seen{};
+    out_differs = false;
+    for (std::uint64_t k = 0; k < kControllerWheelCount; ++k) {
+        std::uint64_t entry = 0;
+        std::uint32_t id = 0;
+        std::uint8_t type = 0;
+        float sizes[2] = {};
+        float slot_rim_radius = 0.0f;
+        if (!read_game_value(list + kWheelListEntries + 8 * k, entry)) return false;
+        const GameObjectView view(entry, kEntryWheelId, kEntryType + 1);
+        if (!view.read(kEntryWheelId, id) || !view.read(kEntryType, type) ||
+            !view.read(kEntrySizes, sizes) ||
+            !read_game_value(slots + kSlotStride * k + kSlotRimRadius, slot_rim_radius))
+            return false;
+        std::size_t wheel = 0;
+        while (wheel < 4 && wheel_ids[wheel] != id) ++wheel;
+        if (wheel == 4 || seen[wheel]) return false;
+        seen[wheel] = true;
+        if ((type & kEntryTypeMask) != kEntryTypeWheel) return false;
+
+        const NativeDimensions& t = requested[wheel];
+        const float width = (kind == Kind::rim && t[3] > 0.0f) ? t[3] : t[2];
+        if (differs(sizes[0], 2.0f * width) || differs(slot_rim_radius, t[1]) ||
+            (kind == Kind::rim && differs(sizes[1], 2.0f * t[1])))
+            out_differs = true;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool find_render_controllers(std::uint64_t image_base, std::uint64_t vehicle,
+                             const WheelPointers& wheels, const RequestedDimensions& requested,
+                             RenderControllers& found) {
+    found = RenderControllers{};
+    std::uint64_t render = 0, owner = 0, groups = 0;
+    std::uint16_t kind = 0;
+    std::uint32_t group_count = 0;
+    if (!read_game_value(vehicle + kVehicleRender, render) || render == 0) return false;
+    const GameObjectView view(render, kRenderOwner, kRenderKind + sizeof(kind));
+    if (!view.read(kRenderOwner, owner) || owner != vehicle) return false;
+    if (!view.read(kRenderKind, kind) || kind != kRenderKindValue) return false;
+    if (!view.read(kRenderGroupCount, group_count) || group_count > kMaxGroups) return false;
+    if (!view.read(kRenderGroups, groups) || groups == 0) return false;
+    found.render_object = render;
+
+    std::array<std::uint32_t, 4> wheel_ids{};
+    for (std::size_t i = 0; i < 4; ++i)
+        if (!read_game_value(wheels[i] + kWheelRenderId, wheel_ids[i])) return false;
+
+    std::array<std::uint64_t, kMaxGroups> group_list{};
+    if (!read_game_memory(groups, group_list.data(), group_count * sizeof(std::uint64_t)))
+        return false;
+    std::array<std::uint64_t, kMaxComponents> components{};
+    for (std::uint32_t g = 0; g < group_count; ++g) {
+        const std::uint64_t group = group_list[g];
+        std::uint32_t component_count = 0;
+        if (!read_game_value(group + kGroupComponentCount, component_count) ||
+            component_count > kMaxComponents ||
+            !read_game_memory(group + kGroupComponents, components.data(),
+                              component_count * sizeof(std::uint64_t)))
+            return false;
+        for (std::uint32_t c = 0; c < component_count; ++c) {
+            const std::uint64_t component = components[c];
+            std::uint64_t type = 0;
+            std::int32_t order = 0;
+            const GameObjectView fields(component, 0, kComponentOrder + sizeof(order));
+            if (!fields.read(0, type) || !fields.read(kComponentOrder, order)) return false;
+            if (order < 0) continue;
+            Kind kind_found;
+            if (type == image_base + rva::kTireControllerType)
+                kind_found = Kind::tire;
+            else if (type == image_base + rva::kRimControllerType)
+                kind_found = Kind::rim;
+            else
+                continue;
+            std::uint64_t& slot = kind_found == Kind::tire ? found.tire : found.rim;
+            bool& slot_differs = kind_found == Kind::tire ? found.tire_differs : found.rim_differs;
+            // Two controllers of one kind: which one draws the wheels is unknown.
+            if (slot != 0) return false;
+            if (!inspect_controller(component, kind_found, wheel_ids, requested, slot_differs))
+                return false;
+            slot = component;
+        }
+    }
+    return found.tire != 0 && found.rim != 0;
+}
+
+bool refresh_render_meshes(const DimensionRoutines& routines, const RenderControllers& found) {
+    std::uint64_t ignored = 0;
+    return call_game_word3(routines[dimension_slot::kRefreshTireMesh], 0, found.tire,
+                           found.render_object, 1, ignored) &&
+           call_game_word3(routines[dimension_slot::kRefreshRimMesh], 0, found.rim,
+                           found.render_object, 1, ignored);
+}
+
+}  // namespace rakoda

@@ -1,0 +1,28 @@
+#pragma once
+// The tire and rim render controllers of a vehicle's render object, which draw the wheels and
+// must follow their dimensions.
+
+#include <cstdint>
+
+#include "geometry/wheel_collision.h"
+
+namespace rakoda {
+
+struct RenderControllers {
+    std::uint64_t render_object = 0;
+    std::uint64_t tire = 0;
+    std::uint64_t rim = 0;
+    bool tire_differs = false;
+    bool rim_differs = false;
+};
+
+// True only when exactly one tire and one rim controller were found and every rule held. A
+// controller differs when what it draws is not the requested size.
+bool find_render_controllers(std::uint64_t image_base, std::uint64_t vehicle,
+                             const WheelPointers& wheels, const RequestedDimensions& requested,
+                             RenderControllers& found);
+
+// Both mesh refreshes; false on a fault.
+bool refresh_render_meshes(const DimensionRoutines& routines, const RenderControllers& found);
+
+}  // namespace rakoda

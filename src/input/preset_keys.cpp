@@ -1,0 +1,144 @@
+#include "input/preset_keys.h"
+
+#include <array>
+#include <cstdint>
+#include <exception>
+
+#include "host/plugin_state.h"
+#include "input/menu_input_block.h"
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "platform/window.h"
+
+namespace rakoda {
+namespace {
+
+constexpr std::int32_t kFirstKey = 8;
+constexpr std::int32_t kLastKey = 254;
+constexpr std::int32_t kVkShift = 16;
+constexpr std::int32_t kVkControl = 17;
+constexpr std::int32_t kVkAlt = 18;
+constexpr std::int32_t kVkEscape = 27;
+
+constexpr const char* kCaptureCancelled = "Binding capture cancelled.";
+constexpr const char* kKeySaved = "Loftra preset key saved.";
+constexpr const char* kPressKey = "Press a preset key (Ctrl/Shift/Alt allowed); Esc cancels.";
+constexpr const char* kKeyCleared = "Preset key cleared.";
+
+using KeyState = std::array<std::uint8_t, 256>;
+
+bool game_in_foreground() {
+    const platform::WindowHandle window = platform::foreground_window();
+    std::uint32_t process = 0;
+    return window != nullptr && platform::window_process(window, process) &&
+           process == platform::process_id();
+}
+
+void read_keys(KeyState& now) {
+    now.fill(0);
+    for (std::int32_t v = kFirstKey; v <= kLastKey; ++v)
+        if ((static_cast<std::uint16_t>(platform::async_key_state(v)) & 0x8000u) != 0) now[v] = 1;
+}
+
+bool is_modifier(std::int32_t v) {
+    return (v >= kVkShift && v <= kVkAlt) || (v >= 160 && v <= 165);
+}
+
+bool pressed(const PluginState& state, const KeyState& now, std::int32_t v) {
+    return now[v] != 0 && state.previous_key_state[v] == 0;
+}
+
+// The copy becomes current only once it is valid and written.
+void store_bindings(PluginState& state, const PresetBindings& bindings) {
+    if (state.loftra_directory)
+        save_preset_bindings(*state.loftra_directory, bindings);
+    else
+        validate_preset_bindings(bindings);
+    state.preset_bindings = bindings;
+}
+
+void capture(PluginState& state, const KeyState& now, std::int32_t held) {
+    if (pressed(state, now, kVkEscape)) {
+        state.capture_slot = -1;
+        state.status_text = kCaptureCancelled;
+        return;
+    }
+    for (std::int32_t v = kFirstKey; v <= kLastKey; ++v) {
+        if (is_modifier(v) || !pressed(state, now, v)) continue;
+        PresetBindings copy = state.preset_bindings;
+        copy[static_cast<std::size_t>(state.capture_slot)] = PresetBinding{v, held};
+        try {
+            store_bindings(state, copy);
+            state.capture_slot = -1;
+            state.status_text = kKeySaved;
+        } catch (const std::exception& error) {
+            // Refused (F6, a duplicate) or not written: the capture stays armed.
+            state.status_text = error.what();
+        }
+        return;
+    }
+}
+
+void fire(PluginState& state, const KeyState& now, std::int32_t held) {
+    for (std::size_t slot = 0; slot < state.preset_bindings.size(); ++slot) {
+        const PresetBinding& b = state.preset_bindings[slot];
+        if (b.key == 0 || !pressed(state, now, b.key) || b.modifiers != held) continue;
+        if (state.loftra_actions.size() < kMaxPendingLoftraActions)
+            state.loftra_actions.push_back(
+                LoftraAction{"air_apply_" + std::to_string(slot + 1), state.generation()});
+        return;
+    }
+}
+
+// "prefix" followed by one slot digit; the slot index, or -1.
+int slot_of(const std::string& command, std::string_view prefix) {
+    if (command.size() != prefix.size() + 1 || command.compare(0, prefix.size(), prefix) != 0)
+        return -1;
+    const char digit = command.back();
+    return digit >= '1' && digit <= '3' ? digit - '1' : -1;
+}
+
+}  // namespace
+
+void poll_preset_keys() {
+    PluginState& state = plugin_state();
+    if (!game_in_foreground()) {
+        state.previous_key_state.fill(0);
+        return;
+    }
+    KeyState now;
+    read_keys(now);
+    const std::int32_t held = (now[kVkControl] ? key_modifier::kCtrl : 0) |
+                              (now[kVkShift] ? key_modifier::kShift : 0) |
+                              (now[kVkAlt] ? key_modifier::kAlt : 0);
+    if (state.capture_slot >= 0)
+        capture(state, now, held);
+    else if (!is_menu_input_blocked(platform::tick_count_ms()) && state.tracked_key)
+        fire(state, now, held);
+    state.previous_key_state = now;
+}
+
+bool run_key_capture_command(const std::string& command) {
+    PluginState& state = plugin_state();
+    if (command == "air_bind_cancel") {
+        state.capture_slot = -1;
+        state.status_text = kCaptureCancelled;
+        return true;
+    }
+    if (const int slot = slot_of(command, "air_bind_"); slot >= 0) {
+        state.capture_slot = slot;
+        state.status_text = kPressKey;
+        return true;
+    }
+    if (const int slot = slot_of(command, "air_unbind_"); slot >= 0) {
+        PresetBindings copy = state.preset_bindings;
+        copy[static_cast<std::size_t>(slot)] = PresetBinding{};
+        store_bindings(state, copy);
+        state.capture_slot = -1;
+        state.status_text = kKeyCleared;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace rakoda

@@ -1,0 +1,60 @@
+// vorn-sim's menu steps through the built plugin: F6, a click on a button found by its label in
+// the last frame, the wheel, and the picture of the menu.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "scenario.h"
+#include "scenario_runner.h"
+#include "sim/host/game_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string play(const std::string& scenario) {
+    std::ostringstream out;
+    vornsim::ScenarioRunner runner(RAKODA_PLUGIN_FILE, RAKODA_DATA_DIR, out);
+    runner.run(vornsim::parse_scenario(scenario));
+    return out.str();
+}
+
+TEST(VornSimMenu, ClicksByLabelChangeTheCarAndThePictureShowsIt) {
+    const fs::path temp = vornsim::make_temp_directory("rakoda-e2e-vorn-menu");
+    const fs::path picture = temp / "pictures" / "menu.svg";
+    const std::string out = play(
+        "vehicle car plate=\"M 1\"\nenter car\nwait 1\npress F6\n"
+        "click \"Front height +\" times=2\nclick \"Loftra\"\nwheel -2\n"
+        "click \"Stance\"\nprint menu " +
+        picture.string() + "\nprint state\npress F6\n");
+    EXPECT_NE(out.find("  front: height 10 mm"), std::string::npos) << out;
+    std::ifstream in(picture, std::ios::binary);
+    const std::string svg(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(svg.rfind("<svg", 0), 0u);
+    EXPECT_NE(svg.find(">+10 mm</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">Vehicle: model 0x1e2d3c4b, plate M 1</text>"), std::string::npos);
+    fs::remove_all(temp);
+}
+
+TEST(VornSimMenu, AClickOnALabelTheMenuDoesNotShowStopsTheScenario) {
+    try {
+        play("vehicle car\nenter car\nwait 1\npress F6\nclick \"Front height ++\"\n");
+        FAIL() << "the scenario went on";
+    } catch (const vornsim::ScenarioError& error) {
+        const std::string text = error.what();
+        EXPECT_NE(text.find("scenario line 5: the menu shows no button \"Front height ++\"; it "
+                            "shows: \"Close\" \"Stance\""),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("\"Front height +\""), std::string::npos) << text;
+    }
+    // With the menu closed nothing is drawn, so nothing can be clicked.
+    EXPECT_THROW(play("click \"Close\"\n"), vornsim::ScenarioError);
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+// The shipped menu, drawn and driven frame by frame by the stand-in script runtime against this
+// plugin: F6, the hold it renews, clicks on what it drew, the wheel, and what it does with a
+// block it cannot trust.
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+
+#include "input/menu_input_block.h"
+#include "platform/clock.h"
+#include "support/menu_fixture.h"
+
+namespace rakoda {
+namespace {
+
+class MenuScript : public test::MenuFixture {
+  protected:
+    void track_a_car() {
+        state().tracked_key = VehicleKey{0x2b5f, "RKD 01"};
+        state().profile_read = true;
+        state().geometry_applied = true;
+    }
+    std::vector<StanceAction> stance_actions() {
+        std::lock_guard lock(state().action_mutex);
+        return state().stance_actions;
+    }
+    bool held() { return is_menu_input_blocked(platform::tick_count_ms()); }
+    void expect_no_script_errors() {
+        EXPECT_TRUE(menu_->errors().empty());
+        EXPECT_EQ(menu_->evaluate("Rakoda.menu.failed_frames"), "nil")
+            << menu_->evaluate("Rakoda.menu.last_error");
+    }
+};
+
+TEST_F(MenuScript, F6OpensTheMenuWhichHoldsInputUntilF6ClosesIt) {
+    frames(5);
+    EXPECT_TRUE(menu_->last_frame().ops.empty());  // closed: nothing drawn
+    EXPECT_FALSE(held());
+    press_f6();
+    EXPECT_TRUE(held());
+    EXPECT_TRUE(shows("Rakoda"));
+    EXPECT_TRUE(shows("Ready. F6 opens Rakoda."));
+    // Renewed well inside the plugin's 1250 ms: held over several seconds of frames.
+    for (int i = 0; i < 240; ++i) {
+        frame();
+        ASSERT_TRUE(held()) << "lapsed after " << i << " frames";
+    }
+    press_f6();
+    EXPECT_FALSE(held());
+    EXPECT_TRUE(menu_->last_frame().ops.empty());
+    EXPECT_NE(command_file_text().find("\"command\":\"ui_close\""), std::string::npos);
+    expect_no_script_errors();
+}
+
+TEST_F(MenuScript, AClickOnFrontHeightPlusQueuesItForTheShownVehicle) {
+    track_a_car();
+    press_f6();
+    click("Front height +");
+    const std::vector<StanceAction> actions = stance_actions();
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].command_id, 0u);
+    EXPECT_EQ(actions[0].generation, state().generation());
+    // A press still held is no click; its release is.
+    pointer_.press_x = pointer_.x = 5000;
+    ++pointer_.presses;
+    frames(3);
+    EXPECT_EQ(stance_actions().size(), 1u);
+    click("Rear camber -");
+    ASSERT_EQ(stance_actions().size(), 2u);
+    EXPECT_EQ(stance_actions()[1].command_id, 11u);
+    expect_no_script_errors();
+}
+
+TEST_F(MenuScript, ShowsValuesInPlayerUnitsAndEveryPage) {
+    track_a_car();
+    state().settings.front_height_mm = -30;
+    state().settings.front_camber_tenths = -35;
+    state().settings.front_track_width_mm = 100;
+    state().settings.rear_wheel_diameter_percent = 110;
+    press_f6();
+    EXPECT_TRUE(shows("Vehicle: model 0x2b5f, plate RKD 01"));
+    for (const char* text : {"-30 mm", "-3.5°", "+100 mm", "110 %", "Ride height", "Wheel width"})
+        EXPECT_TRUE(shows(text)) << text;
+    click("Profile");
+    for (const char* text : {"Profile read: yes", "Wheel size:"}) EXPECT_TRUE(shows(text)) << text;
+    for (const char* label : {"Save", "Load", "Reset", "Erase", "Capture", "Status"})
+        EXPECT_TRUE(menu_->last_frame().button_center(label)) << label;
+    click("Loftra");
+    for (const char* text : {"Preset 1", "key none", "Move time", "Axle order"})
+        EXPECT_TRUE(shows(text)) << text;
+    for (const char* label : {"Apply preset 3", "Bind preset 2", "Automatic mode", "Parked preset",
+                              "Faster", "Rear first"})
+        EXPECT_TRUE(menu_->last_frame().button_center(label)) << label;
+    expect_no_script_errors();
+}
+
+TEST_F(MenuScript, PresetKeysAreShownAsThePlayerPressesThem) {
+    const std::pair<const char*, const char*> keys[] = {
+        {"0x70, 1", "Ctrl+F1"}, {"0x71, 2", "Shift+F2"},  {"0x41, 7", "Ctrl+Shift+Alt+A"},
+        {"0x63, 0", "Num 3"},   {"0x20, 4", "Alt+Space"}, {"0xba, 0", ";"},
+        {"0xe9, 0", "Key 233"}, {"0, 0", "none"},
+    };
+    for (const auto& [arguments, text] : keys)
+        EXPECT_EQ(menu_->evaluate(std::string("Rakoda.key_text(") + arguments + ")"), text);
+}
+
+TEST_F(MenuScript, WithoutAVehicleTheStanceButtonsAreGreyAndSendNothing) {
+    press_f6();
+    EXPECT_TRUE(shows("Get into a four-wheel vehicle to change its stance."));
+    const std::string before = command_file_text();
+    click("Front height +");
+    EXPECT_TRUE(stance_actions().empty());
+    EXPECT_TRUE(shows("Get into a four-wheel vehicle first."));
+    EXPECT_EQ(command_file_text().find("front_height_up"), std::string::npos);
+    EXPECT_NE(before, "");
+    expect_no_script_errors();
+}
+
+// The click was aimed at a frame drawn for one vehicle; by the frame that sees it, another is
+// selected: nothing is sent, and the menu shows the new one.
+TEST_F(MenuScript, AVehicleChangeBetweenFramesSendsNothing) {
+    track_a_car();
+    press_f6();
+    const std::optional<vornsim::MenuPoint> plus =
+        menu_->last_frame().button_center("Front height +");
+    ASSERT_TRUE(plus);
+    pointer_.x = pointer_.press_x = plus->x;
+    pointer_.y = pointer_.press_y = plus->y;
+    ++pointer_.presses;
+    frame();
+    state().tracked_key = VehicleKey{0x77, "OTHER"};
+    state().selection_generation += 1;
+    pointer_.releases = pointer_.presses;  // released as the new vehicle is published
+    frame();
+    EXPECT_TRUE(stance_actions().empty());
+    EXPECT_TRUE(shows("The vehicle changed; nothing was sent. Check and click again."));
+    EXPECT_TRUE(shows("plate OTHER"));
+    click("Front height +");  // aimed at the new vehicle's menu
+    ASSERT_EQ(stance_actions().size(), 1u);
+    EXPECT_EQ(stance_actions()[0].generation, state().generation());
+}
+
+TEST_F(MenuScript, ABlockItCannotTrustIsShownAndNothingIsSent) {
+    struct Case {
+        const char* what;
+        void (*spoil)(UiStateBlock&);
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"magic", [](UiStateBlock& b) { b.magic = 0x12345678; },
+         "Rakoda is not running, or its version does not match this menu."},
+        {"layout", [](UiStateBlock& b) { b.layout_version = 5; },
+         "Rakoda is not running, or its version does not match this menu."},
+        {"session", [](UiStateBlock& b) { b.session[0] = b.session[0] == 'f' ? 'e' : 'f'; },
+         "This menu is from an earlier start of Rakoda; reload the scripts."},
+        {"inactive", [](UiStateBlock& b) { b.state_flags = 0; }, "Rakoda has stopped."},
+    };
+    for (const Case& c : cases) {
+        c.spoil(state().ui_bridge.block);
+        keys_.insert(test::kF6);
+        show_pointer();
+        menu_->frame();  // the spoiled block, before the next tick publishes again
+        keys_.erase(test::kF6);
+        EXPECT_TRUE(shows(c.shown)) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(command_file())) << c.what;
+        menu_->frame();
+        keys_.insert(test::kF6);
+        menu_->frame();  // closed again
+        keys_.erase(test::kF6);
+        menu_->frame();
+        publish_ui_state(true);
+    }
+    menu_->tear_block_reads(1000000);
+    keys_.insert(test::kF6);
+    menu_->frame();
+    EXPECT_TRUE(shows("Rakoda's state could not be read; retrying."));
+    EXPECT_FALSE(std::filesystem::exists(command_file()));
+    expect_no_script_errors();
+}
+
+TEST_F(MenuScript, TheWheelScrollsAPageTallerThanTheScreen) {
+    track_a_car();
+    menu_->set_screen_size(1280, 400);
+    pointer_.height = 400;
+    press_f6();
+    click("Loftra");
+    ASSERT_TRUE(shows("Preset 1"));
+    EXPECT_FALSE(shows("Axle order"));
+    pointer_.wheel -= 120 * 6;  // towards the player: down the page
+    frames(2);
+    EXPECT_FALSE(shows("Preset 1"));
+    EXPECT_TRUE(shows("Axle order"));
+    click("Rear first");
+    ASSERT_EQ(state().loftra_actions.size(), 1u);
+    EXPECT_EQ(state().loftra_actions[0].command, "air_order_rear");
+    expect_no_script_errors();
+}
+
+TEST_F(MenuScript, TheInputGuardWarningFollowsTheSnapshot) {
+    pointer_.flags = 2;  // cursor valid, guard incomplete
+    press_f6();
+    EXPECT_TRUE(shows("Input guard incomplete: clicks in this menu may reach the game."));
+    pointer_.flags = 3;
+    frame();
+    EXPECT_FALSE(shows("Input guard incomplete"));
+}
+
+}  // namespace
+}  // namespace rakoda
