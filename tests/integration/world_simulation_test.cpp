@@ -171,8 +171,18 @@ class WorldRun {
         static const char* const kInvalid[] = {"", "    ", "AB$12", "RAK-007"};
         static const std::uint64_t kModels[] = {0x1E2D3C00u, 0x1E2D3C01u, 0x9F3A00001E2D3C02u,
                                                 0x00000001FFFFFFFFu, 0x7E57u};
+        // Each model has wheels of its own, some with rims narrower than their tires.
+        static const std::array<float, 4> kWheels[5][2] = {
+            {{0.33f, 0.21f, 0.245f, 0.0f}, {0.33f, 0.21f, 0.245f, 0.0f}},
+            {{0.31f, 0.19f, 0.205f, 0.0f}, {0.32f, 0.20f, 0.235f, 0.0f}},
+            {{0.36f, 0.23f, 0.255f, 0.23f}, {0.37f, 0.24f, 0.295f, 0.27f}},
+            {{0.40f, 0.26f, 0.265f, 0.0f}, {0.40f, 0.26f, 0.265f, 0.0f}},
+            {{0.29f, 0.17f, 0.185f, 0.17f}, {0.30f, 0.18f, 0.215f, 0.0f}}};
         vornsim::VehicleDesign d;
-        d.model = kModels[below(5)];
+        const std::uint64_t model = below(5);
+        d.model = kModels[model];
+        d.front_wheel = kWheels[model][0];
+        d.rear_wheel = kWheels[model][1];
         d.plate = chance(10) ? kInvalid[below(4)] : kPlates[below(5)];
         const std::uint64_t wheels = below(10);
         d.wheel_count = wheels == 0 ? 3u : wheels == 1 ? 6u : 4u;
