@@ -1,7 +1,8 @@
-// The player at the menu, through the stand-in desktop: keys, clicks on the buttons the script
-// drew, the wheel; the pictures and the decoded state of the menu; and the host frame that runs
-// the game, the plugin and the script in turn.
+// The player at the menu: clicks on the buttons the script drew and the wheel; the pictures
+// and the decoded state of the menu; and the host frame that runs the game, the plugin and the
+// script in turn.
 
+#include <fstream>
 #include <optional>
 
 #include "scenario_runner.h"
@@ -11,40 +12,15 @@
 namespace vornsim {
 namespace {
 
-// How long a key stays down when the player taps it, and a mouse button when they click.
-constexpr int kTapFrames = 6;
+// How long a mouse button stays down when the player clicks.
 constexpr int kClickFrames = 3;
 constexpr int kLeftButton = 1;
 constexpr int kWheelNotch = 120;
-
-int virtual_key(const ScenarioStep& step, const std::string& name) {
-    if (name.size() >= 2 && (name[0] == 'F' || name[0] == 'f')) {
-        try {
-            const int n = std::stoi(name.substr(1));
-            if (n >= 1 && n <= 24) return 0x6F + n;
-        } catch (const std::exception&) {
-        }
-    }
-    if (name == "Esc") return 0x1B;
-    if (name == "Enter") return 0x0D;
-    if (name.size() == 1 &&
-        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9')))
-        return name[0];
-    throw ScenarioError(step.line, "not a key name: " + name);
-}
 
 }  // namespace
 
 void ScenarioRunner::host_frame(double dt) {
     run_host_frame(host_, *game_, *menu_, dt);
-}
-
-void ScenarioRunner::press_key(const ScenarioStep& step) {
-    const int key = virtual_key(step, step.word(0, "a key"));
-    os::press_key(key);
-    ticks(kTapFrames, kFrameSeconds);
-    os::release_key(key);
-    ticks(2, kFrameSeconds);
 }
 
 // click "LABEL" [times=N]: the button the menu drew with that label in the last frame;
@@ -77,11 +53,14 @@ void ScenarioRunner::click(const ScenarioStep& step) {
     }
 }
 
-// wheel NOTCHES: positive away from the player (up the page), negative towards them.
+// wheel NOTCHES [horizontal]: positive away from the player (up the page), negative towards
+// them; or tilted sideways.
 void ScenarioRunner::turn_wheel(const ScenarioStep& step) {
     const int notches = whole_number(step, step.word(0, "a number of notches"));
+    const bool horizontal = step.words.size() > 1 && step.words[1] == "horizontal";
     for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) {
-        os::turn_wheel(static_cast<std::int16_t>(notches < 0 ? -kWheelNotch : kWheelNotch), false);
+        os::turn_wheel(static_cast<std::int16_t>(notches < 0 ? -kWheelNotch : kWheelNotch),
+                       horizontal);
         ticks(1, kFrameSeconds);
     }
     ticks(1, kFrameSeconds);

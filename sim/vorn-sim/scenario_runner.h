@@ -18,10 +18,15 @@
 #include "sim/host/menu_script_host.h"
 #include "sim/host/plugin_library.h"
 #include "sim/host/stand_in_host.h"
+#include "sim/os/desktop.h"
 
 namespace vornsim {
 
 inline constexpr double kFrameSeconds = 1.0 / 60.0;
+
+// "F1" to "F24", "Esc", "Enter", "Space", "Tab", "Shift", "Ctrl", "Alt", the arrows, a letter
+// or a digit; raises ScenarioError for anything else.
+int virtual_key(const ScenarioStep& step, const std::string& name);
 
 class ScenarioRunner {
   public:
@@ -42,8 +47,11 @@ class ScenarioRunner {
     void ticks(int count, double dt);
     void advance_clock(double dt);
     void send_ui(const ScenarioStep& step);
-    // The player at the menu (scenario_menu_steps.cpp).
+    // The player's hands on the desktop (scenario_input_steps.cpp).
     void press_key(const ScenarioStep& step);
+    void play_input(const ScenarioStep& step);
+    void print_input();
+    // The menu (scenario_menu_steps.cpp).
     void click(const ScenarioStep& step);
     void turn_wheel(const ScenarioStep& step);
     void print_menu(const ScenarioStep& step);
@@ -71,6 +79,7 @@ class ScenarioRunner {
     std::unique_ptr<SimGame> game_;
     std::unique_ptr<PluginLibrary> plugin_;
     std::unique_ptr<MenuScriptHost> menu_;
+    os::HWND other_window_ = nullptr;  // another program's window, once one came to the front
     struct NamedVehicle {
         VehicleRef ref;
         VehicleDesign design;

@@ -221,6 +221,14 @@ TEST(InputGuardImages, ADamagedImageIsLeftAloneWithoutACrash) {
              poke<std::uint64_t>(i.base() + i.size() - 8, entry);
          },
          0xFF},
+        {"user32.dll cut off by the image end",
+         [](TestImage& i) {
+             const std::string name = "user32.dll";
+             const std::uint64_t at = i.size() - name.size();
+             std::memcpy(reinterpret_cast<char*>(i.base() + at), name.data(), name.size());
+             poke<std::uint32_t>(i.descriptor(2) + 12, static_cast<std::uint32_t>(at));
+         },
+         0x10},
         {"the directory page unreadable",
          [](TestImage& i) {
              i.block().set_page_access(i.base() + vornsim::page_size(), vornsim::PageAccess::none);
@@ -237,6 +245,25 @@ TEST(InputGuardImages, ADamagedImageIsLeftAloneWithoutACrash) {
             EXPECT_FALSE(menu_input_state().guard_installed.load()) << c.what;
         }
     }
+}
+
+TEST(InputGuardImages, NoThunkBeyondTheImageSizeIsRead) {
+    TestImage image(vornsim::game_imports());
+    // The image ends a page before the block: what lies beyond is readable but not the image's.
+    const std::uint64_t size = image.size() - vornsim::page_size();
+    poke<std::uint32_t>(image.nt() + 24 + 56, static_cast<std::uint32_t>(size));
+    const auto name_table = [&](std::size_t d) {
+        return image.base() + peek<std::uint32_t>(image.descriptor(d));
+    };
+    // XInput's name table now ends at the image end; its XInputGetState entry lies beyond.
+    poke<std::uint64_t>(image.base() + size - 8, peek<std::uint64_t>(name_table(0)));  // "Sleep"
+    poke<std::uint64_t>(image.base() + size, peek<std::uint64_t>(name_table(1)));
+    poke<std::uint32_t>(image.descriptor(1), static_cast<std::uint32_t>(size - 8));
+    poke<std::uintptr_t>(image.slot("XINPUT1_4.dll!XInputGetState") + 8,
+                         original("XINPUT1_4.dll!XInputGetState"));
+    // The other XInput library is renamed out of the way.
+    poke<char>(image.base() + peek<std::uint32_t>(image.descriptor(3) + 12), 'z');
+    EXPECT_EQ(coverage_of(image), 0xEFu);
 }
 
 TEST(InputGuardImages, ASlotThatCannotBeUnprotectedKeepsItsFunctionAndItsBitClear) {

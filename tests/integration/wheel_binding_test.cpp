@@ -32,10 +32,11 @@ TEST_F(Binding, CaptureReadsModelNormalizedPlateAndWheels) {
         EXPECT_EQ(capture.wheels[i].wheel, game->objects(ref).wheels[i]);
         EXPECT_EQ(capture.wheels[i].readable, 1);
     }
-    EXPECT_EQ(peek<float>(capture.wheels[1].wheel + wf::kOwner), [&] {
-        float f;
-        std::memcpy(&f, capture.wheels[1].snapshot.data() + wf::kOwner, 4);
-        return f;
+    // Compared as bits: the owner is a pointer, whose low half may read as a NaN.
+    EXPECT_EQ(peek<std::uint32_t>(capture.wheels[1].wheel + wf::kOwner), [&] {
+        std::uint32_t bits;
+        std::memcpy(&bits, capture.wheels[1].snapshot.data() + wf::kOwner, 4);
+        return bits;
     }());
 }
 
@@ -197,6 +198,13 @@ TEST_F(Binding, VerifyNoticesAVehicleThatIsGoneOrReplaced) {
     std::string message;
     game->reuse_reference(ref, {0x1E2D3C4Bu, "OTHER 1", 4});
     EXPECT_FALSE(verify_binding(binding, message));
+    EXPECT_EQ(message, "Vehicle lifetime changed; geometry operation refused");
+    // The same objects, but the wheel set counts three wheels now.
+    StanceBinding same;
+    const VehicleRef trike = bind_new_vehicle(same);
+    vornsim::poke<std::uint32_t>(
+        game->objects(trike).wheel_set + vornsim::wheel_set_field::kWheelCount, 3);
+    EXPECT_FALSE(verify_binding(same, message));
     EXPECT_EQ(message, "Vehicle lifetime changed; geometry operation refused");
     game->delete_vehicle(ref);
     EXPECT_FALSE(verify_binding(binding, message));
