@@ -125,6 +125,48 @@ TEST(ImageScan, OneDifferingEntryByteRejectsTheImage) {
     }
 }
 
+// Each checked header field, wherever the PE header lies: early, far in, or across the end of the
+// header's first page. A field nobody checks (the section count) changes nothing.
+TEST(ImageScan, EveryCheckedHeaderFieldRejectsTheImage) {
+    struct Field {
+        const char* name;
+        std::uint32_t offset;  // from the DOS header, or from the PE header
+        bool in_pe_header;
+        bool rejects;
+    };
+    const Field fields[] = {
+        {"MZ", 1, false, true},
+        {"e_lfanew beyond 0xFFF", 0x3D, false, true},
+        {"e_lfanew negative", 0x3F, false, true},
+        {"PE signature", 0, true, true},
+        {"PE signature, last byte", 3, true, true},
+        {"machine", 5, true, true},
+        {"time stamp", 8, true, true},
+        {"time stamp, last byte", 11, true, true},
+        {"optional header magic", 25, true, true},
+        {"size of image", 82, true, true},
+        {"size of image, last byte", 83, true, true},
+        {"section count", 6, true, false},
+    };
+    for (const std::uint32_t pe_offset : {0x40u, 0x80u, 0x400u, 0xFF8u}) {
+        for (const Field& f : fields) {
+            vornsim::SimImage image(pe_offset);
+            ASSERT_EQ(scan_game_image(), image.base()) << std::hex << pe_offset;
+            image.corrupt_byte(0, (f.in_pe_header ? pe_offset : 0) + f.offset);
+            const std::optional<std::uint64_t> found = scan_game_image();
+            if (f.rejects)
+                EXPECT_EQ(found, std::nullopt)
+                    << f.name << " at pe offset " << std::hex << pe_offset;
+            else
+                EXPECT_EQ(found, image.base())
+                    << f.name << " at pe offset " << std::hex << pe_offset;
+        }
+    }
+    // A sound header that e_lfanew puts beyond 0xFFF does not count.
+    vornsim::SimImage far(0x1000);
+    EXPECT_EQ(scan_game_image(), std::nullopt);
+}
+
 TEST(ImageScan, AMismatchingImageIsPassedOverForAHigherOne) {
     vornsim::SimImage first, second;
     vornsim::SimImage& lower = first.base() < second.base() ? first : second;
@@ -200,6 +242,26 @@ TEST(StartupVerdict, LogsTheDimensionBackendVerdict) {
         ASSERT_EQ(vorn_plugin_init(test::plugin_api(host), &info), 0);
         vorn_plugin_shutdown(test::plugin_api(host));
         EXPECT_EQ(host.count(c.level, kVerdictPrefix + c.verdict), 1u) << c.verdict;
+    }
+}
+
+// The image was found and kept; then one byte of a wheel-dimension routine's entry differs.
+TEST(StartupVerdict, CoversEveryWheelDimensionRoutine) {
+    for (std::uint64_t rva :
+         {rva::kSetWheelRadii, rva::kSetWheelWidth, rva::kRefreshTireMesh, rva::kRefreshRimMesh,
+          rva::kRefreshWheelContact, rva::kCollisionOwner, rva::kCloneCompositePart,
+          rva::kSetCylinderRadius, rva::kRefitComposite}) {
+        vornsim::StandInHost host;
+        vornsim::SimGame game(host);
+        ASSERT_EQ(find_game_image(), game.image().base());
+        game.image().corrupt_byte(rva, 11);
+        PluginInfo info{};
+        ASSERT_EQ(vorn_plugin_init(test::plugin_api(host), &info), 0);
+        vorn_plugin_shutdown(test::plugin_api(host));
+        EXPECT_EQ(
+            host.count(kLogWarning, kVerdictPrefix + "Native wheel dimension entry guard mismatch"),
+            1u)
+            << std::hex << rva;
     }
 }
 
