@@ -1,6 +1,5 @@
 #include "sim/game/game_natives.h"
 
-
 #include "sim/game/native_hashes.h"
 
 namespace vornsim {

@@ -49,7 +49,9 @@ std::uint64_t GameRoutines::run(std::uint64_t rva, const os::RoutineArgs& args) 
         }
         case game_rva::kPlateHolderById:
         case game_rva::kWheelSetById: {
-            const SimVehicle* v = world_.find_by_id(static_cast<std::uint32_t>(a));
+            const auto id = static_cast<std::uint32_t>(a);  // the routine reads only ecx
+            if ((id & kVehicleTypeMask) != kVehicleTypeBits) return 0;
+            const SimVehicle* v = world_.find_by_id(id);
             if (v == nullptr) return 0;
             return rva == game_rva::kWheelSetById ? v->objects.wheel_set : v->plate->address();
         }

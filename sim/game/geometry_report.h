@@ -2,6 +2,7 @@
 // What a user would see of a vehicle's stance: per wheel, its lateral position, its camber and
 // its suspension height offset.
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct WheelReport {
     // between the sides.
     float roll_deg = 0.0f;
     float height_offset_m = 0.0f;
+    // The current pose basis: three rows of x, y, z, w.
+    std::array<float, 12> basis{};
 };
 
 struct VehicleReport {

@@ -10,7 +10,7 @@ namespace vornsim {
 SimGame::SimGame(StandInHost& host, Options options) : natives_(host, world_) {
     os::reset_desktop();
     if (options.image_present) {
-        image_ = std::make_unique<SimImage>();
+        image_ = std::make_unique<SimImage>(options.pe_offset);
         world_.set_image_base(image_->base());
         routines_ = std::make_unique<GameRoutines>(*image_, world_);
         import_slots_ = install_imports(*image_, options.imports);

@@ -27,6 +27,7 @@ class SimGame {
   public:
     struct Options {
         bool image_present = true;
+        std::uint32_t pe_offset = 0x80;
         // What the image imports; the game's input goes through these slots.
         std::vector<ImportedLibrary> imports = game_imports();
     };
@@ -75,9 +76,7 @@ class SimGame {
     // meshes and contact follow as the game's own resize has them.
     void resize_wheel(VehicleRef ref, std::size_t wheel, std::array<float, 4> native);
     // The game finishes streaming in the vehicle's wheel controllers.
-    void finish_render_streaming(VehicleRef ref) {
-        world_.at(ref).render->finish_streaming();
-    }
+    void finish_render_streaming(VehicleRef ref) { world_.at(ref).render->finish_streaming(); }
     void set_lowered_suspension(VehicleRef ref, bool on) {
         world_.at(ref).wheel_set.set_lowered(on);
     }
@@ -103,9 +102,7 @@ class SimGame {
     }
     // A four-wheel vehicle's render object and collision.
     const RenderObject& render(VehicleRef ref) const { return *world_.at(ref).render; }
-    const VehicleCollision& collision(VehicleRef ref) const {
-        return *world_.at(ref).collision;
-    }
+    const VehicleCollision& collision(VehicleRef ref) const { return *world_.at(ref).collision; }
 
   private:
     std::unique_ptr<SimImage> image_;

@@ -5,13 +5,13 @@
 namespace vornsim {
 namespace {
 
-constexpr std::uint32_t kPeOffset = 0x80;
 constexpr std::uint32_t kTimeDateStamp = 0x6AF783D4;
+constexpr std::uint32_t kPeHeaderSize = 0x108;  // signature, file header, optional header
 
-void write_header(std::uint64_t base) {
+void write_header(std::uint64_t base, std::uint32_t pe_offset) {
     poke<std::uint16_t>(base, 0x5A4D);
-    poke<std::uint32_t>(base + 0x3C, kPeOffset);
-    const std::uint64_t pe = base + kPeOffset;
+    poke<std::uint32_t>(base + 0x3C, pe_offset);
+    const std::uint64_t pe = base + pe_offset;
     poke<std::uint32_t>(pe, 0x00004550);
     poke<std::uint16_t>(pe + 4, 0x8664);
     poke<std::uint16_t>(pe + 6, 7);  // sections
@@ -59,9 +59,10 @@ const std::vector<RoutineEntry>& routine_entries() {
     return entries;
 }
 
-SimImage::SimImage() : block_(page_size() + kSizeOfImage, false) {
-    commit(0, page_size());
-    write_header(base());
+SimImage::SimImage(std::uint32_t pe_offset)
+    : block_(page_size() + kSizeOfImage, false), pe_offset_(pe_offset) {
+    commit(0, pe_offset + kPeHeaderSize);
+    write_header(base(), pe_offset);
     for (const RoutineEntry& entry : routine_entries()) {
         commit(entry.rva, entry.bytes.size());
         std::memcpy(reinterpret_cast<void*>(base() + entry.rva), entry.bytes.data(),

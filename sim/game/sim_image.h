@@ -44,9 +44,11 @@ const std::vector<RoutineEntry>& routine_entries();
 
 class SimImage {
   public:
-    SimImage();
+    // `pe_offset`: where the PE header lies, as the DOS header's e_lfanew says.
+    explicit SimImage(std::uint32_t pe_offset = 0x80);
 
     std::uint64_t base() const { return block_.address() + page_size(); }
+    std::uint32_t pe_offset() const { return pe_offset_; }
 
     // Flips one byte of a routine entry (or of the header, with rva 0).
     void corrupt_byte(std::uint64_t rva, std::size_t offset);
@@ -61,6 +63,7 @@ class SimImage {
     // One inaccessible page below the image keeps its header page from merging with whatever
     // mapping lies just below it, so the header always starts a region.
     SimBlock block_;
+    std::uint32_t pe_offset_;
 };
 
 }  // namespace vornsim

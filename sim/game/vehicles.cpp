@@ -14,16 +14,17 @@ constexpr std::uint64_t kModelHolderInBlock = 0x800;  // in the vehicle's block
 constexpr std::uint64_t kPlateNextInBlock = 0x100;    // in the plate block: holder, next, inner
 constexpr std::uint64_t kPlateInnerInBlock = 0x200;
 
-std::uint64_t build_body(SimBlock& block, std::uint32_t id, const VehicleDesign& design) {
-    const std::uint64_t body = block.address();
+std::uint64_t build_body(const PlacedObject& object, std::uint32_t id,
+                         const VehicleDesign& design) {
+    const std::uint64_t body = object.address();
     poke<std::uint64_t>(body + vehicle_field::kModelHolder, body + kModelHolderInBlock);
     poke<std::uint64_t>(body + kModelHolderInBlock + vehicle_field::kModel, design.model);
     poke<std::uint32_t>(body + vehicle_field::kId, id);
     return body;
 }
 
-void build_plate(SimBlock& block, const VehicleDesign& design) {
-    const std::uint64_t plate = block.address();
+void build_plate(const PlacedObject& object, const VehicleDesign& design) {
+    const std::uint64_t plate = object.address();
     poke<std::uint64_t>(plate + plate_field::kNext, plate + kPlateNextInBlock);
     poke<std::uint64_t>(plate + kPlateNextInBlock + plate_field::kInner,
                         plate + kPlateInnerInBlock);
@@ -34,11 +35,17 @@ void build_plate(SimBlock& block, const VehicleDesign& design) {
 }  // namespace
 
 SimVehicle::SimVehicle(VehicleRef ref_, std::uint32_t id_, const VehicleDesign& design)
+    : SimVehicle(ref_, id_, design,
+                 ObjectPlacer(3 + 2 * design.wheel_count, kLargestObject, design.object_offset,
+                              design.placement_shuffle)) {}
+
+SimVehicle::SimVehicle(VehicleRef ref_, std::uint32_t id_, const VehicleDesign& design,
+                       ObjectPlacer&& placer)
     : ref(ref_),
       id(id_),
-      body(std::make_unique<SimBlock>(page_size())),
-      plate(std::make_unique<SimBlock>(page_size())),
-      wheel_set(build_body(*body, id_, design), design) {
+      body(placer.take()),
+      plate(placer.take()),
+      wheel_set(build_body(*body, id_, design), design, placer) {
     build_plate(*plate, design);
     objects.vehicle = body->address();
     refresh_objects();
@@ -46,8 +53,8 @@ SimVehicle::SimVehicle(VehicleRef ref_, std::uint32_t id_, const VehicleDesign& 
 
 std::vector<SimBlock*> SimVehicle::blocks() const {
     std::vector<SimBlock*> all = wheel_set.blocks();
-    all.push_back(body.get());
-    all.push_back(plate.get());
+    all.push_back(body->block());
+    all.push_back(plate->block());
     if (render)
         for (SimBlock* b : render->blocks()) all.push_back(b);
     if (collision)
@@ -71,7 +78,8 @@ VehicleRef VehicleWorld::create(const VehicleDesign& design) {
 }
 
 std::unique_ptr<SimVehicle> VehicleWorld::build(VehicleRef ref, const VehicleDesign& design) {
-    const auto id = static_cast<std::uint32_t>(0x5000 + next_serial_++);
+    const std::uint32_t id = (design.id_upper_bits << 22) | kVehicleTypeBits |
+                             static_cast<std::uint32_t>(next_serial_++ & 0x1FFFF);
     auto v = std::make_unique<SimVehicle>(ref, id, design);
     if (v->wheel_set.size() == 4) {
         std::vector<std::uint64_t> wheels;

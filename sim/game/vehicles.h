@@ -10,6 +10,7 @@
 
 #include "sim/game/driving.h"
 #include "sim/game/entity_ref.h"
+#include "sim/game/object_placement.h"
 #include "sim/game/render_object.h"
 #include "sim/game/sim_memory.h"
 #include "sim/game/vehicle_design.h"
@@ -24,6 +25,10 @@ inline constexpr std::uint64_t kModel = 0x60;  // in the model holder
 inline constexpr std::uint64_t kId = 0x9C;
 }  // namespace vehicle_field
 
+// Bits 17..21 of a vehicle id name its type; the game's by-id routines answer only for this one.
+inline constexpr std::uint32_t kVehicleTypeMask = 0x3E0000;
+inline constexpr std::uint32_t kVehicleTypeBits = 0x40000;
+
 namespace plate_field {
 inline constexpr std::uint64_t kNext = 0x08;   // in the holder
 inline constexpr std::uint64_t kInner = 0x28;  // in the next object
@@ -32,12 +37,14 @@ inline constexpr std::uint64_t kText = 0x80;   // from the inner object
 
 struct SimVehicle {
     SimVehicle(VehicleRef ref, std::uint32_t id, const VehicleDesign& design);
+    SimVehicle(VehicleRef ref, std::uint32_t id, const VehicleDesign& design,
+               ObjectPlacer&& placer);
 
     VehicleRef ref;
     std::uint32_t id = 0;
     Driving driving;
-    std::unique_ptr<SimBlock> body;
-    std::unique_ptr<SimBlock> plate;
+    std::unique_ptr<PlacedObject> body;
+    std::unique_ptr<PlacedObject> plate;
     WheelSet wheel_set;
     // Four-wheel vehicles only: what draws the wheels and what they collide with.
     std::unique_ptr<RenderObject> render;

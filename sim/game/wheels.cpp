@@ -14,14 +14,18 @@ constexpr std::uint32_t kPoseSlots = 3;
 constexpr float kStrutBase = 0.33f;
 constexpr double kPi = 3.14159265358979323846;
 
-float lateral_position(std::size_t wheel, std::uint32_t count) {
-    const float half_track = wheel < 2 ? 0.78f : 0.80f;
-    if (count == 3 && wheel == 2) return 0.0f;
+float lateral_position(std::size_t wheel, const VehicleDesign& design) {
+    if (design.wheel_count == 3 && wheel == 2) return 0.0f;
+    const float half_track = wheel < 2 ? design.front_half_track_m : design.rear_half_track_m;
     return wheel % 2 == 0 ? -half_track : half_track;
 }
 
-void turn_about_vertical(std::uint64_t basis, float radians) {
-    const float c = std::cos(radians), s = std::sin(radians);
+float radians(float degrees) {
+    return static_cast<float>(degrees * kPi / 180.0);
+}
+
+void turn_about_vertical(std::uint64_t basis, float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
     for (std::uint64_t row = 0; row < 3; ++row) {
         const std::uint64_t at = basis + row * 16;
         const float x = peek<float>(at), z = peek<float>(at + 8);
@@ -30,19 +34,35 @@ void turn_about_vertical(std::uint64_t basis, float radians) {
     }
 }
 
+// The basis the game builds a wheel with: toe applied to the rows of a cambered basis, mirrored
+// on the left (even) wheels.
+void write_built_basis(std::uint64_t basis, std::size_t wheel, const VehicleDesign& design) {
+    const float side = wheel % 2 == 0 ? -1.0f : 1.0f;
+    const float b = radians(design.camber_deg) * side, t = radians(design.toe_deg) * side;
+    const float cb = std::cos(b), sb = std::sin(b), ct = std::cos(t), st = std::sin(t);
+    const float cambered[3][3] = {{cb, 0.0f, -sb}, {0.0f, 1.0f, 0.0f}, {sb, 0.0f, cb}};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            float v = cambered[row][col];
+            if (row == 0) v = ct * cambered[0][col] + st * cambered[1][col];
+            if (row == 1) v = ct * cambered[1][col] - st * cambered[0][col];
+            poke<float>(basis + row * 16 + col * 4, v + 0.0f);  // no negative zeros
+        }
+        poke<float>(basis + row * 16 + 12, design.basis_w);
+    }
+}
+
 void build_wheel(std::uint64_t w, std::uint64_t u, std::uint64_t body, std::size_t i,
-                 std::uint32_t count) {
+                 const VehicleDesign& design) {
     const bool front = i < 2;
     const float reference = front ? 0.015f : 0.02f;
 
     poke<std::uint32_t>(w + wheel_field::kPoseCapacity, 7);
     poke<std::uint32_t>(w + wheel_field::kPoseCount, kPoseSlots);
     poke<std::uint32_t>(w + wheel_field::kPoseIndex, static_cast<std::uint32_t>(1 + i % 2));
-    for (std::uint32_t k = 0; k < kPoseSlots; ++k) {
-        const std::uint64_t basis = w + wheel_field::kPoseBasis + wheel_field::kPoseStride * k;
-        for (std::uint64_t row = 0; row < 3; ++row) poke<float>(basis + row * 20, 1.0f);
-    }
-    poke<float>(pose_translation(w), lateral_position(i, count));
+    for (std::uint32_t k = 0; k < kPoseSlots; ++k)
+        write_built_basis(w + wheel_field::kPoseBasis + wheel_field::kPoseStride * k, i, design);
+    poke<float>(pose_translation(w), lateral_position(i, design));
     poke<std::uint64_t>(w + wheel_field::kOwner, body);
     poke<std::uint32_t>(w + wheel_field::kFlags, i % 2 == 0 ? 0x2u : 0x0u);
     poke<std::uint32_t>(w + wheel_field::kRenderId, static_cast<std::uint32_t>(0x40 + i));
@@ -53,11 +73,12 @@ void build_wheel(std::uint64_t w, std::uint64_t u, std::uint64_t body, std::size
     poke<float>(w + 0x1288, 0.21f);
     poke<float>(w + 0x128C, 0.245f);
     poke<float>(w + 0x12A4, 0.29f);
-    poke<float>(w + wheel_field::kRig, kStrutBase + reference);
-    poke<float>(pose_translation(w) + 4, kStrutBase + reference);
+    const float height = kStrutBase + design.height_offset_m + reference;
+    poke<float>(w + wheel_field::kRig, height);
+    poke<float>(pose_translation(w) + 4, height);
 
     poke<std::uint64_t>(u + suspension_field::kOwner, body);
-    poke<float>(u + suspension_field::kHeightOffset, 0.0f);
+    poke<float>(u + suspension_field::kHeightOffset, design.height_offset_m);
     poke<float>(u + suspension_field::kReference, reference);
     poke<float>(u + kStrutInBlock + suspension_field::kStrutBase, kStrutBase);
 }
@@ -69,8 +90,8 @@ std::uint64_t pose_translation(std::uint64_t wheel) {
     return wheel + wheel_field::kPoseTranslation + wheel_field::kPoseStride * slot;
 }
 
-WheelSet::WheelSet(std::uint64_t body, const VehicleDesign& design)
-    : block_(std::make_unique<SimBlock>(page_size())) {
+WheelSet::WheelSet(std::uint64_t body, const VehicleDesign& design, ObjectPlacer& placer)
+    : block_(placer.take()) {
     const std::uint64_t ws = address();
     poke<std::uint64_t>(ws + wheel_set_field::kOwner, body | 0x5);  // the game keeps tag bits
     poke<std::uint32_t>(ws + wheel_set_field::kSuspensionCount, design.wheel_count);
@@ -78,9 +99,9 @@ WheelSet::WheelSet(std::uint64_t body, const VehicleDesign& design)
     poke<std::uint32_t>(ws + wheel_set_field::kWheelCount, design.wheel_count);
     poke<std::uint64_t>(ws + wheel_set_field::kWheels, ws + kWheelArray);
     for (std::uint32_t i = 0; i < design.wheel_count; ++i) {
-        auto wheel = std::make_unique<SimBlock>(wheel_field::kObjectSize);
-        auto suspension = std::make_unique<SimBlock>(page_size());
-        build_wheel(wheel->address(), suspension->address(), body, i, design.wheel_count);
+        auto wheel = placer.take();
+        auto suspension = placer.take();
+        build_wheel(wheel->address(), suspension->address(), body, i, design);
         wheels_.push_back(std::move(wheel));
         suspensions_.push_back(std::move(suspension));
     }
@@ -92,9 +113,9 @@ std::uint64_t WheelSet::strut(std::size_t i) const {
 }
 
 std::vector<SimBlock*> WheelSet::blocks() const {
-    std::vector<SimBlock*> all = {block_.get()};
-    for (const auto& b : wheels_) all.push_back(b.get());
-    for (const auto& b : suspensions_) all.push_back(b.get());
+    std::vector<SimBlock*> all = {block_->block()};
+    for (const auto& o : wheels_) all.push_back(o->block());
+    for (const auto& o : suspensions_) all.push_back(o->block());
     return all;
 }
 
@@ -113,20 +134,14 @@ void WheelSet::link() {
 
 void WheelSet::rebuild() {
     for (std::size_t i = 0; i < wheels_.size(); ++i) {
-        auto wheel = std::make_unique<SimBlock>(wheels_[i]->size());
-        auto suspension = std::make_unique<SimBlock>(suspensions_[i]->size());
-        std::memcpy(reinterpret_cast<void*>(wheel->address()),
-                    reinterpret_cast<const void*>(wheels_[i]->address()), wheel->size());
-        std::memcpy(reinterpret_cast<void*>(suspension->address()),
-                    reinterpret_cast<const void*>(suspensions_[i]->address()), suspension->size());
-        wheels_[i] = std::move(wheel);
-        suspensions_[i] = std::move(suspension);
+        wheels_[i] = wheels_[i]->copy();
+        suspensions_[i] = suspensions_[i]->copy();
     }
     link();
 }
 
 void WheelSet::turn_basis(std::size_t i, float degrees) {
-    turn_about_vertical(pose_translation(wheel(i)) - 48, static_cast<float>(degrees * kPi / 180.0));
+    turn_about_vertical(pose_translation(wheel(i)) - 48, radians(degrees));
 }
 
 void WheelSet::set_lowered(bool on) {
@@ -157,6 +172,8 @@ VehicleReport WheelSet::report() const {
         r.roll_deg = static_cast<float>(
             std::atan2(peek<float>(third_row), peek<float>(third_row + 8)) * 180.0 / kPi);
         r.height_offset_m = peek<float>(suspension(i) + suspension_field::kHeightOffset);
+        std::memcpy(r.basis.data(), reinterpret_cast<const void*>(translation - 48),
+                    sizeof(r.basis));
         out.wheels.push_back(r);
     }
     return out;

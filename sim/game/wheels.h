@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/game/geometry_report.h"
+#include "sim/game/object_placement.h"
 #include "sim/game/sim_memory.h"
 #include "sim/game/vehicle_design.h"
 
@@ -49,10 +50,14 @@ inline constexpr std::uint64_t kWheelCount = 0x94;
 inline constexpr std::uint64_t kWheels = 0x98;
 }  // namespace wheel_set_field
 
+// The largest object of a vehicle: a wheel.
+inline constexpr std::size_t kLargestObject = wheel_field::kObjectSize;
+
 // One vehicle's wheel set with its wheels and suspensions (each suspension block holds its strut).
 class WheelSet {
   public:
-    WheelSet(std::uint64_t body, const VehicleDesign& design);
+    // Takes the wheel set, then each wheel and its suspension, from `placer`.
+    WheelSet(std::uint64_t body, const VehicleDesign& design, ObjectPlacer& placer);
 
     std::uint64_t address() const { return block_->address(); }
     std::size_t size() const { return wheels_.size(); }
@@ -73,9 +78,9 @@ class WheelSet {
   private:
     void link();
 
-    std::unique_ptr<SimBlock> block_;
-    std::vector<std::unique_ptr<SimBlock>> wheels_;
-    std::vector<std::unique_ptr<SimBlock>> suspensions_;
+    std::unique_ptr<PlacedObject> block_;
+    std::vector<std::unique_ptr<PlacedObject>> wheels_;
+    std::vector<std::unique_ptr<PlacedObject>> suspensions_;
 };
 
 // Where the wheel's current pose keeps its translation; its basis lies 48 bytes before.

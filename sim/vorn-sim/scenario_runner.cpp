@@ -41,6 +41,38 @@ std::string read_file(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+float to_float(const ScenarioStep& step, const std::string& key, float fallback) {
+    const auto it = step.options.find(key);
+    return it == step.options.end() ? fallback : static_cast<float>(to_double(step, it->second));
+}
+
+std::uint32_t to_u32(const ScenarioStep& step, const std::string& key, std::uint32_t fallback) {
+    const auto it = step.options.find(key);
+    return it == step.options.end() ? fallback
+                                    : static_cast<std::uint32_t>(whole_number(step, it->second));
+}
+
+VehicleDesign vehicle_design(const ScenarioStep& step) {
+    VehicleDesign d;
+    d.model =
+        static_cast<std::uint64_t>(std::stoull(step.option("model", "0x1e2d3c4b"), nullptr, 0));
+    d.plate = step.option("plate", d.plate);
+    d.wheel_count = to_u32(step, "wheels", d.wheel_count);
+    d.front_half_track_m = to_float(step, "front_half_track", d.front_half_track_m);
+    d.rear_half_track_m = to_float(step, "rear_half_track", d.rear_half_track_m);
+    d.camber_deg = to_float(step, "camber", d.camber_deg);
+    d.toe_deg = to_float(step, "toe", d.toe_deg);
+    d.basis_w = to_float(step, "basis_w", d.basis_w);
+    d.height_offset_m = to_float(step, "height_offset", d.height_offset_m);
+    d.id_upper_bits = to_u32(step, "id_bits", d.id_upper_bits);
+    d.object_offset = to_u32(step, "offset", d.object_offset);
+    d.placement_shuffle = to_u32(step, "shuffle", d.placement_shuffle);
+    if (d.object_offset % 16 != 0)
+        throw ScenarioError(step.line, "offset must be a multiple of 16");
+    if (d.id_upper_bits >= 1024) throw ScenarioError(step.line, "id_bits must be below 1024");
+    return d;
+}
+
 }  // namespace
 
 ScenarioRunner::ScenarioRunner(const fs::path& plugin_file, const fs::path& data_dir,
@@ -61,8 +93,18 @@ ScenarioRunner::~ScenarioRunner() {
 }
 
 void ScenarioRunner::run(const std::vector<ScenarioStep>& steps) {
+    auto step = steps.begin();
+    if (step != steps.end() && step->verb == "game") {
+        out_ << "> " << step->text << '\n';
+        SimGame::Options options;
+        options.pe_offset = static_cast<std::uint32_t>(
+            whole_number(*step, step->option("pe_offset", std::to_string(options.pe_offset))));
+        game_.reset();  // its natives go before the new game answers them
+        game_ = std::make_unique<SimGame>(host_, options);
+        ++step;
+    }
     start_plugin(0);
-    for (const ScenarioStep& step : steps) play(step);
+    for (; step != steps.end(); ++step) play(*step);
     stop_plugin();
     print_new_log();
 }
@@ -110,15 +152,12 @@ void ScenarioRunner::play(const ScenarioStep& step) {
     note_ride_event(step);
     const std::string& verb = step.verb;
     if (verb == "vehicle") {
-        VehicleDesign design;
-        design.model =
-            static_cast<std::uint64_t>(std::stoull(step.option("model", "0x1e2d3c4b"), nullptr, 0));
-        design.plate = step.option("plate", design.plate);
-        design.wheel_count =
-            static_cast<std::uint32_t>(whole_number(step, step.option("wheels", "4")));
+        const VehicleDesign design = vehicle_design(step);
         const std::string& name = step.word(0, "a name");
         vehicles_[name] = {game_->create_vehicle(design), design};
-        rides_[name] = Ride{game_->report(vehicles_[name].ref), {}};
+        rides_[name] = Ride{game_->report(vehicles_[name].ref), {}, {}};
+    } else if (verb == "game") {
+        throw ScenarioError(step.line, "game must be the first step");
     } else if (verb == "enter") {
         game_->enter_vehicle(vehicle(step, 0));
     } else if (verb == "leave") {

@@ -163,6 +163,19 @@ TEST_F(MenuEndToEnd, ClosingLetsTheGameSeeInputOnceTheClosingKeysAreUp) {
     release();
     EXPECT_EQ(game_saw(kLeftButtonDown), 1u);
     EXPECT_EQ(game_saw(kLeftButtonUp), 1u);
+
+    // Closed with F6 while the button is still down: the game sees the button up until it is
+    // let go, and the next press again.
+    tap(kF6);
+    ASSERT_EQ(menu_->state_field("input_held"), "true");
+    press_at({400, 400});
+    tap(kF6);
+    EXPECT_EQ(menu_->state_field("input_held"), "false");
+    EXPECT_FALSE(game_->input().saw().async_down[kLeftButton]);
+    release();
+    press_at({400, 400});
+    EXPECT_TRUE(game_->input().saw().async_down[kLeftButton]);
+    release();
 }
 
 }  // namespace

@@ -14,17 +14,13 @@
 #include "scenario.h"
 #include "scenario_runner.h"
 #include "sim/host/game_folder.h"
+#include "support/scenario_play.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string play(const std::string& scenario) {
-    std::ostringstream out;
-    vornsim::ScenarioRunner runner(RAKODA_PLUGIN_FILE, RAKODA_DATA_DIR, out);
-    runner.run(vornsim::parse_scenario(scenario));
-    return out.str();
-}
+using rakoda::test::play_scenario;
 
 std::string read_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -32,7 +28,8 @@ std::string read_text(const fs::path& path) {
 }
 
 TEST(VornSimFiles, TheDamagedProfileTourShowsRefusalsAndRecovery) {
-    const std::string out = play(read_text(fs::path(RAKODA_SCENARIOS_DIR) / "damaged-profile.txt"));
+    const std::string out =
+        play_scenario(read_text(fs::path(RAKODA_SCENARIOS_DIR) / "damaged-profile.txt"));
     const std::string expected[] = {
         "[4] Rakoda profile not loaded: Incomplete profile identity/schema\n",
         "[4] Rakoda profile not loaded: Profile path is not a regular file\n",

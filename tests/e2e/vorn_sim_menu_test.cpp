@@ -12,22 +12,18 @@
 #include "scenario.h"
 #include "scenario_runner.h"
 #include "sim/host/game_folder.h"
+#include "support/scenario_play.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string play(const std::string& scenario) {
-    std::ostringstream out;
-    vornsim::ScenarioRunner runner(RAKODA_PLUGIN_FILE, RAKODA_DATA_DIR, out);
-    runner.run(vornsim::parse_scenario(scenario));
-    return out.str();
-}
+using rakoda::test::play_scenario;
 
 TEST(VornSimMenu, ClicksByLabelChangeTheCarAndThePictureShowsIt) {
     const fs::path temp = vornsim::make_temp_directory("rakoda-e2e-vorn-menu");
     const fs::path picture = temp / "pictures" / "menu.svg";
-    const std::string out = play(
+    const std::string out = play_scenario(
         "vehicle car plate=\"M 1\"\nenter car\nwait 1\npress F6\n"
         "click \"Front height +\" times=2\nclick \"Loftra\"\nwheel -2\n"
         "click \"Stance\"\nprint menu " +
@@ -43,7 +39,7 @@ TEST(VornSimMenu, ClicksByLabelChangeTheCarAndThePictureShowsIt) {
 
 TEST(VornSimMenu, AClickOnALabelTheMenuDoesNotShowStopsTheScenario) {
     try {
-        play("vehicle car\nenter car\nwait 1\npress F6\nclick \"Front height ++\"\n");
+        play_scenario("vehicle car\nenter car\nwait 1\npress F6\nclick \"Front height ++\"\n");
         FAIL() << "the scenario went on";
     } catch (const vornsim::ScenarioError& error) {
         const std::string text = error.what();
@@ -54,7 +50,7 @@ TEST(VornSimMenu, AClickOnALabelTheMenuDoesNotShowStopsTheScenario) {
         EXPECT_NE(text.find("\"Front height +\""), std::string::npos) << text;
     }
     // With the menu closed nothing is drawn, so nothing can be clicked.
-    EXPECT_THROW(play("click \"Close\"\n"), vornsim::ScenarioError);
+    EXPECT_THROW(play_scenario("click \"Close\"\n"), vornsim::ScenarioError);
 }
 
 }  // namespace

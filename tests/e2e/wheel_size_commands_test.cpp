@@ -10,9 +10,9 @@
 
 #include "sim/game/sim_game.h"
 #include "sim/host/game_folder.h"
+#include "sim/host/menu_script_host.h"
 #include "sim/host/plugin_library.h"
 #include "sim/host/stand_in_host.h"
-#include "sim/host/menu_script_host.h"
 
 namespace {
 

@@ -125,6 +125,48 @@ TEST(ImageScan, OneDifferingEntryByteRejectsTheImage) {
     }
 }
 
+// Each checked header field, wherever the PE header lies: early, far in, or across the end of the
+// header's first page. A field nobody checks (the section count) changes nothing.
+TEST(ImageScan, EveryCheckedHeaderFieldRejectsTheImage) {
+    struct Field {
+        const char* name;
+        std::uint32_t offset;  // from the DOS header, or from the PE header
+        bool in_pe_header;
+        bool rejects;
+    };
+    const Field fields[] = {
+        {"MZ", 1, false, true},
+        {"e_lfanew beyond 0xFFF", 0x3D, false, true},
+        {"e_lfanew negative", 0x3F, false, true},
+        {"PE signature", 0, true, true},
+        {"PE signature, last byte", 3, true, true},
+        {"machine", 5, true, true},
+        {"time stamp", 8, true, true},
+        {"time stamp, last byte", 11, true, true},
+        {"optional header magic", 25, true, true},
+        {"size of image", 82, true, true},
+        {"size of image, last byte", 83, true, true},
+        {"section count", 6, true, false},
+    };
+    for (const std::uint32_t pe_offset : {0x40u, 0x80u, 0x400u, 0xFF8u}) {
+        for (const Field& f : fields) {
+            vornsim::SimImage image(pe_offset);
+            ASSERT_EQ(scan_game_image(), image.base()) << std::hex << pe_offset;
+            image.corrupt_byte(0, (f.in_pe_header ? pe_offset : 0) + f.offset);
+            const std::optional<std::uint64_t> found = scan_game_image();
+            if (f.rejects)
+                EXPECT_EQ(found, std::nullopt)
+                    << f.name << " at pe offset " << std::hex << pe_offset;
+            else
+                EXPECT_EQ(found, image.base())
+                    << f.name << " at pe offset " << std::hex << pe_offset;
+        }
+    }
+    // A sound header that e_lfanew puts beyond 0xFFF does not count.
+    vornsim::SimImage far(0x1000);
+    EXPECT_EQ(scan_game_image(), std::nullopt);
+}
+
 TEST(ImageScan, AMismatchingImageIsPassedOverForAHigherOne) {
     vornsim::SimImage first, second;
     vornsim::SimImage& lower = first.base() < second.base() ? first : second;

@@ -62,13 +62,24 @@ TEST_F(MenuScript, AClickOnFrontHeightPlusQueuesItForTheShownVehicle) {
     EXPECT_EQ(actions[0].command_id, 0u);
     EXPECT_EQ(actions[0].generation, state().generation());
     // A press still held is no click; its release is.
-    pointer_.press_x = pointer_.x = 5000;
+    const std::optional<vornsim::MenuPoint> minus =
+        menu_->last_frame().button_center("Rear camber -");
+    ASSERT_TRUE(minus);
+    pointer_.press_x = pointer_.x = minus->x;
+    pointer_.press_y = pointer_.y = minus->y;
     ++pointer_.presses;
     frames(3);
     EXPECT_EQ(stance_actions().size(), 1u);
-    click("Rear camber -");
+    pointer_.releases = pointer_.presses;
+    frames(2);
     ASSERT_EQ(stance_actions().size(), 2u);
     EXPECT_EQ(stance_actions()[1].command_id, 11u);
+    // A press interrupted (release count reset, as by Ctrl) is no click either.
+    ++pointer_.presses;
+    frame();
+    pointer_.releases = 0;
+    frames(3);
+    EXPECT_EQ(stance_actions().size(), 2u);
     expect_no_script_errors();
 }
 
@@ -176,6 +187,19 @@ TEST_F(MenuScript, ABlockItCannotTrustIsShownAndNothingIsSent) {
     menu_->frame();
     EXPECT_TRUE(shows("Rakoda's state could not be read; retrying."));
     EXPECT_FALSE(std::filesystem::exists(command_file()));
+    expect_no_script_errors();
+}
+
+TEST_F(MenuScript, ACommandFileTheHostCannotWriteIsNamedAndNothingRunsLater) {
+    track_a_car();
+    press_f6();
+    menu_->fail_writes(true);
+    click("Front height +");
+    EXPECT_TRUE(shows("Could not write Rakoda's command file; nothing was sent."));
+    menu_->fail_writes(false);
+    frames(40);  // the hold is renewed again
+    EXPECT_TRUE(held());
+    EXPECT_TRUE(stance_actions().empty());
     expect_no_script_errors();
 }
 

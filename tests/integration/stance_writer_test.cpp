@@ -6,9 +6,11 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/memory.h"
 #include "sim/game/sim_image.h"
+#include "support/design_geometry.h"
 #include "support/sim_world.h"
 
 namespace rakoda {
@@ -129,6 +131,83 @@ TEST_F(StanceWriter, LoftraHeightsAreMeasuredFromTheNativeReference) {
     for (std::size_t i = 0; i < 4; ++i)  // a continuous application leaves no refresh pending
         EXPECT_EQ(binding.wheels[i].dimensions.refresh_pending, 0) << i;
     EXPECT_EQ(rig_refresh(0), 0x08);
+}
+
+// Cars the plugin must read rather than assume: wide or narrow, with camber, toe and a fourth
+// basis float built in, a height offset of their own, their objects off page starts and out of
+// allocation order, and ids with their upper bits set.
+std::vector<vornsim::VehicleDesign> untidy_designs() {
+    vornsim::VehicleDesign wide;
+    wide.model = 0x9F3A00001E2D3C02u;
+    wide.front_half_track_m = 1.05f;
+    wide.rear_half_track_m = 1.2f;
+    wide.camber_deg = -2.5f;
+    wide.toe_deg = 0.8f;
+    wide.basis_w = 0.25f;
+    wide.height_offset_m = 0.035f;
+    wide.id_upper_bits = 0x3FF;
+    wide.object_offset = 0x230;
+    wide.placement_shuffle = 7;
+    vornsim::VehicleDesign narrow = wide;
+    narrow.front_half_track_m = 0.6f;
+    narrow.rear_half_track_m = 0.62f;
+    narrow.camber_deg = 1.5f;
+    narrow.toe_deg = -1.2f;
+    narrow.basis_w = -0.5f;
+    narrow.height_offset_m = -0.06f;
+    narrow.id_upper_bits = 0x155;
+    narrow.object_offset = 0xFF0;
+    narrow.placement_shuffle = 99;
+    return {vornsim::VehicleDesign{}, wide, narrow};
+}
+
+TEST_F(StanceWriter, OnEveryDesignEachWheelEndsWhereTheDesignAndTheSettingsPutIt) {
+    StanceSettings first;
+    first.front_height_mm = -25;
+    first.rear_height_mm = 40;
+    first.front_track_width_mm = 60;
+    first.rear_track_width_mm = -30;
+    first.front_camber_tenths = -15;
+    first.rear_camber_tenths = 7;
+    StanceSettings second = first;  // applied over the first: nothing may add up twice
+    second.front_track_width_mm = -80;
+    second.front_camber_tenths = 22;
+    second.rear_height_mm = -10;
+    for (const vornsim::VehicleDesign& design : untidy_designs()) {
+        StanceBinding b;
+        const VehicleRef car = bind_new_vehicle(b, design);
+        const vornsim::VehicleReport built = game->report(car);
+        for (const StanceSettings& settings : {first, second, StanceSettings{}}) {
+            ASSERT_TRUE(apply_stance(b, settings, message)) << message;
+            const vornsim::VehicleReport report = game->report(car);
+            for (std::size_t k = 0; k < 4; ++k)
+                EXPECT_EQ(
+                    test::wheel_mismatch(report.wheels[k], test::wanted_wheel(design, settings, k)),
+                    "")
+                    << "half track " << design.front_half_track_m << ", wheel " << k;
+        }
+        // All zero restores what the game built, to the bit.
+        const vornsim::VehicleReport back = game->report(car);
+        for (std::size_t k = 0; k < 4; ++k) {
+            EXPECT_EQ(back.wheels[k].basis, built.wheels[k].basis) << k;
+            EXPECT_EQ(back.wheels[k].x_m, built.wheels[k].x_m) << k;
+            EXPECT_EQ(back.wheels[k].height_offset_m, built.wheels[k].height_offset_m) << k;
+        }
+    }
+}
+
+TEST_F(StanceWriter, LoftraHeightsKeepTheDesignsOwnHeightOffset) {
+    const vornsim::VehicleDesign design = untidy_designs()[1];
+    StanceBinding b;
+    const VehicleRef car = bind_new_vehicle(b, design);
+    StanceWorkingValues target;
+    target[kFrontHeight] = 10.5;
+    ASSERT_TRUE(apply_stance_with_target(b, StanceSettings{}, target, {20, -5}, false, message))
+        << message;
+    const vornsim::VehicleReport report = game->report(car);
+    // (Loftra + target) / 1000 + the built offset - the native reference (0.015 front, 0.02 rear).
+    EXPECT_NEAR(report.wheels[0].height_offset_m, 0.0305 + design.height_offset_m - 0.015, 1e-6);
+    EXPECT_NEAR(report.wheels[3].height_offset_m, -0.005 + design.height_offset_m - 0.02, 1e-6);
 }
 
 TEST_F(StanceWriter, TargetEdgesAreAcceptedAndBeyondThemNothingIsRead) {

@@ -199,6 +199,13 @@ TEST_F(Binding, VerifyNoticesAVehicleThatIsGoneOrReplaced) {
     game->reuse_reference(ref, {0x1E2D3C4Bu, "OTHER 1", 4});
     EXPECT_FALSE(verify_binding(binding, message));
     EXPECT_EQ(message, "Vehicle lifetime changed; geometry operation refused");
+    // The same objects, but the wheel set counts three wheels now.
+    StanceBinding same;
+    const VehicleRef trike = bind_new_vehicle(same);
+    vornsim::poke<std::uint32_t>(
+        game->objects(trike).wheel_set + vornsim::wheel_set_field::kWheelCount, 3);
+    EXPECT_FALSE(verify_binding(same, message));
+    EXPECT_EQ(message, "Vehicle lifetime changed; geometry operation refused");
     game->delete_vehicle(ref);
     EXPECT_FALSE(verify_binding(binding, message));
     EXPECT_EQ(message, "Vehicle lifetime changed; geometry operation refused");

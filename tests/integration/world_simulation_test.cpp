@@ -2,7 +2,11 @@
 // against the plugin, injects faults that it later clears, and checks the plugin's promises
 // after every step. A failure names the seed and the step and prints the steps that led there.
 //
-// RAKODA_SIM_SEEDS=5000 runs more seeds; RAKODA_SIM_SEED=17 replays one.
+// Each seed draws the game too: its image's header position and, per vehicle, the widths, the
+// built-in camber, toe and height offset, the id bits, the model and where the objects lie.
+//
+// RAKODA_SIM_SEEDS=5000 runs more seeds, RAKODA_SIM_FIRST_SEED=6000 starts there;
+// RAKODA_SIM_SEED=17 replays one.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +15,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -34,13 +39,13 @@
 #include "stance/stance_command_ids.h"
 #include "store/profile_directory.h"
 #include "store/vehicle_key.h"
+#include "support/design_geometry.h"
 #include "support/host_table.h"
 
 namespace rakoda {
 namespace {
 
 constexpr int kStepsPerSeed = 300;
-constexpr double kTolerance = 1e-4;
 
 std::uint64_t env_number(const char* name, std::uint64_t fallback) {
     const char* text = std::getenv(name);
@@ -48,12 +53,20 @@ std::uint64_t env_number(const char* name, std::uint64_t fallback) {
     return std::strtoull(text, nullptr, 10);
 }
 
-// A vehicle the driver made, with the lateral positions the game built its wheels at.
+// A vehicle the driver made, with what the game built it as.
 struct WorldVehicle {
     VehicleRef ref;
     vornsim::VehicleDesign design;
-    std::vector<float> built_x;
+    vornsim::VehicleReport built;
     bool basis_turned = false;  // turned behind the plugin's back: the writer must refuse
+};
+
+// What the driver covered, over all seeds.
+struct Coverage {
+    std::uint64_t seeds = 0;
+    std::uint64_t ticks = 0;
+    std::uint64_t faults = 0;
+    std::uint64_t geometry_checks = 0;  // wheels compared with the design after a quiet period
 };
 
 // A fault in force, and how many steps it has left.
@@ -65,10 +78,16 @@ struct ActiveFault {
 
 class WorldRun {
   public:
-    explicit WorldRun(std::uint64_t seed) : seed_(seed), rng_(seed) {
+    WorldRun(std::uint64_t seed, Coverage& coverage)
+        : seed_(seed), rng_(seed), coverage_(coverage) {
         temp_ = vornsim::make_temp_directory("rakoda-sim");
         host_ = std::make_unique<vornsim::StandInHost>();
-        game_ = std::make_unique<vornsim::SimGame>(*host_);
+        // The PE header at the usual place, right after the DOS header, far in, or across the
+        // header page's end.
+        static const std::uint32_t kPeOffsets[] = {0x80, 0x40, 0x118, 0x400, 0xF00, 0xFF8};
+        vornsim::SimGame::Options options;
+        options.pe_offset = kPeOffsets[below(6)];
+        game_ = std::make_unique<vornsim::SimGame>(*host_, options);
         PluginInfo info{};
         started_ = vorn_plugin_init(test::plugin_api(*host_), &info) == 0;
         state().plugin_directory = temp_ / "rakoda";
@@ -89,6 +108,7 @@ class WorldRun {
     // Plays the seed; stops at the first broken promise.
     void play() {
         if (!started_) return fail("the plugin did not start");
+        ++coverage_.seeds;
         for (step_ = 0; step_ < kStepsPerSeed; ++step_) {
             act();
             check();
@@ -139,21 +159,36 @@ class WorldRun {
         return inject_fault();
     }
 
+    float between(float low, float high) {
+        return low + (high - low) * static_cast<float>(below(10001)) / 10000.0f;
+    }
+
     vornsim::VehicleDesign random_design() {
         static const char* const kPlates[] = {"RAK 001", "RAK 002", "rak 003", " RK 4 ", "ZX9"};
         static const char* const kInvalid[] = {"", "    ", "AB$12", "RAK-007"};
+        static const std::uint64_t kModels[] = {0x1E2D3C00u, 0x1E2D3C01u, 0x9F3A00001E2D3C02u,
+                                                0x00000001FFFFFFFFu, 0x7E57u};
         vornsim::VehicleDesign d;
-        d.model = 0x1E2D3C00u + below(3);
+        d.model = kModels[below(5)];
         d.plate = chance(10) ? kInvalid[below(4)] : kPlates[below(5)];
         const std::uint64_t wheels = below(10);
         d.wheel_count = wheels == 0 ? 3u : wheels == 1 ? 6u : 4u;
+        if (chance(20)) return d;  // a plain car
+        // Narrow cars, wide ones, and wheels at a metre from the centre or beyond.
+        d.front_half_track_m = between(0.55f, 1.25f);
+        d.rear_half_track_m = chance(30) ? d.front_half_track_m : between(0.55f, 1.25f);
+        if (chance(70)) d.camber_deg = between(-4.0f, 4.0f);
+        if (chance(70)) d.toe_deg = between(-2.0f, 2.0f);
+        if (chance(50)) d.basis_w = between(-1.0f, 1.0f);
+        if (chance(70)) d.height_offset_m = between(-0.08f, 0.08f);
+        d.id_upper_bits = static_cast<std::uint32_t>(below(1024));
+        if (chance(70)) d.object_offset = static_cast<std::uint32_t>(16 * (1 + below(255)));
+        if (chance(70)) d.placement_shuffle = static_cast<std::uint32_t>(1 + below(1000000));
         return d;
     }
 
     WorldVehicle record(VehicleRef ref, const vornsim::VehicleDesign& design) {
-        WorldVehicle v{ref, design, {}, false};
-        for (const vornsim::WheelReport& w : game_->report(ref).wheels) v.built_x.push_back(w.x_m);
-        return v;
+        return WorldVehicle{ref, design, game_->report(ref), false};
     }
     WorldVehicle& any_vehicle() { return vehicles_[below(vehicles_.size())]; }
     WorldVehicle* find(VehicleRef ref) {
@@ -163,8 +198,13 @@ class WorldRun {
     }
     static std::string describe(const WorldVehicle& v) {
         std::ostringstream out;
-        out << std::hex << v.ref.first << std::dec << " (" << v.design.wheel_count << " wheels, \""
-            << v.design.plate << "\")";
+        const vornsim::VehicleDesign& d = v.design;
+        out << std::hex << v.ref.first << std::dec << " (" << d.wheel_count << " wheels, \""
+            << d.plate << "\", model " << std::hex << d.model << std::dec << ", half tracks "
+            << d.front_half_track_m << "/" << d.rear_half_track_m << ", camber " << d.camber_deg
+            << ", toe " << d.toe_deg << ", w " << d.basis_w << ", height " << d.height_offset_m
+            << ", id bits " << d.id_upper_bits << ", offset " << d.object_offset << ", shuffle "
+            << d.placement_shuffle << ")";
         return out.str();
     }
 
@@ -323,6 +363,7 @@ class WorldRun {
         note("tick " + std::to_string(count) + " x " + std::to_string(dt));
         for (int i = 0; i < count; ++i)
             if (!run_tick(dt)) return;
+        coverage_.ticks += static_cast<std::uint64_t>(count);
         // Ticks this long are always heavy ones.
         const bool heavy = !(dt < 0.5) || std::isnan(dt);
         if (heavy && faults_.empty() && !stand_down_) ++quiet_heavy_ticks_;
@@ -333,6 +374,7 @@ class WorldRun {
         note("settle");
         for (int i = 0; i < 2; ++i) {
             if (!run_tick(0.5)) return;
+            ++coverage_.ticks;
             if (faults_.empty() && !stand_down_) ++quiet_heavy_ticks_;
         }
     }
@@ -373,6 +415,7 @@ class WorldRun {
                 break;
         }
         faults_.push_back(f);
+        ++coverage_.faults;
         disturb();
     }
     void expire_faults() {
@@ -436,8 +479,11 @@ class WorldRun {
             fail("a vehicle with " + std::to_string(s.tracked_capture.wheel_count) +
                  " wheels is tracked");
         for (std::size_t i = 0; i < parked.size(); ++i) {
-            if (parked[i].capture.wheel_count != 4)
-                fail("a parked vehicle has other than 4 wheels");
+            // The game may reuse a parked vehicle's reference for one with other than four
+            // wheels and the same identity; the record stays while the game says the vehicle
+            // exists, but it is never applied (and check_untouched sees that nothing is written).
+            if (parked[i].capture.wheel_count != 4 && parked[i].applied)
+                fail("a parked vehicle with other than 4 wheels counts as applied");
             if (s.tracked_key && same_vehicle_identity(parked[i].capture, s.tracked_capture))
                 fail("the tracked vehicle is also parked");
             for (std::size_t j = i + 1; j < parked.size(); ++j)
@@ -485,15 +531,18 @@ class WorldRun {
         for (const WorldVehicle& v : vehicles_) {
             if (holdable(v) || v.basis_turned) continue;
             const vornsim::VehicleReport report = game_->report(v.ref);
-            for (std::size_t k = 0; k < report.wheels.size(); ++k)
-                if (report.wheels[k].x_m != v.built_x[k] ||
-                    report.wheels[k].height_offset_m != 0.0f)
+            for (std::size_t k = 0; k < report.wheels.size(); ++k) {
+                const vornsim::WheelReport &now = report.wheels[k], &then = v.built.wheels[k];
+                if (now.x_m != then.x_m || now.height_offset_m != then.height_offset_m ||
+                    now.basis != then.basis)
                     return fail("the plugin wrote to " + describe(v));
+            }
         }
     }
 
-    // Each wheel sits at its built X moved by half the axle's track width, and its suspension
-    // at the axle's height.
+    // Each wheel sits where the design put it moved by half the axle's track width, at the
+    // design's height offset plus the axle's height, with the design's basis turned by the
+    // axle's camber; all worked out from the design and the target alone.
     void check_geometry() {
         const PluginState& s = state();
         if (s.tracked_key && s.geometry_applied)
@@ -504,9 +553,11 @@ class WorldRun {
                 check_stance(p.capture, current_working_values(p.loftra, p.settings), p.loftra,
                              "parked");
     }
+
     // `target`: the settings, or the air suspension's position while it glides. Once the air
     // suspension holds a native reference, heights are that reference (whole millimetres) plus
     // the target, less the reference the game holds now.
+    static bool front_axle(std::size_t k) { return k < 2; }
     void check_stance(const VehicleCapture& capture, const StanceWorkingValues& target,
                       const LoftraState& loftra, const char* whose) {
         const WorldVehicle* v = find(capture.ref);
@@ -520,33 +571,26 @@ class WorldRun {
         if (v->basis_turned) return;
         const vornsim::VehicleReport report = game_->report(v->ref);
         for (std::size_t k = 0; k < 4; ++k) {
-            const bool front = k < 2;
-            const double side = k % 2 == 0 ? -1.0 : 1.0;
-            const double track = target[front ? kFrontTrack : kRearTrack];
-            const double height = target[front ? kFrontHeight : kRearHeight];
-            const double want_x = v->built_x[k] + side * track / 2000.0;
-            double want_height = height / 1000.0;
-            const LoftraSettings& air = loftra.settings;
-            if (loftra.loaded && air.holds_reference()) {
-                const double native = front ? air.native_front_mm : air.native_rear_mm;
-                const float now =
-                    vornsim::peek<float>(game_->objects(v->ref).suspensions[k] + 0x4C);
-                want_height = (native + height) / 1000.0 - now;
-            }
-            const vornsim::WheelReport& got = report.wheels[k];
-            if (std::fabs(got.x_m - want_x) > kTolerance ||
-                std::fabs(got.height_offset_m - want_height) > kTolerance) {
-                std::ostringstream out;
-                out << whose << " " << describe(*v) << " wheel " << k << ": x " << got.x_m
-                    << " (want " << want_x << "), height offset " << got.height_offset_m
-                    << " (want " << want_height << ")";
-                return fail(out.str());
-            }
+            ++coverage_.geometry_checks;
+            std::optional<test::AirReference> air;
+            const LoftraSettings& presets = loftra.settings;
+            if (loftra.loaded && presets.holds_reference())
+                air =
+                    test::AirReference{static_cast<double>(front_axle(k) ? presets.native_front_mm
+                                                                         : presets.native_rear_mm),
+                                       vornsim::peek<float>(game_->objects(v->ref).suspensions[k] +
+                                                            vornsim::suspension_field::kReference)};
+            const std::string mismatch = test::wheel_mismatch(
+                report.wheels[k], test::wanted_wheel(v->design, target, k, air));
+            if (!mismatch.empty())
+                return fail(std::string(whose) + " " + describe(*v) + " wheel " +
+                            std::to_string(k) + ": " + mismatch);
         }
     }
 
     std::uint64_t seed_;
     std::mt19937_64 rng_;
+    Coverage& coverage_;
     std::filesystem::path temp_;
     std::unique_ptr<vornsim::StandInHost> host_;
     std::unique_ptr<vornsim::SimGame> game_;
@@ -564,13 +608,17 @@ class WorldRun {
 
 TEST(WorldSimulation, EverySeedKeepsThePluginsPromises) {
     const std::uint64_t only = env_number("RAKODA_SIM_SEED", 0);
-    const std::uint64_t first = only != 0 ? only : 1;
+    const std::uint64_t first = only != 0 ? only : env_number("RAKODA_SIM_FIRST_SEED", 1);
     const std::uint64_t count = only != 0 ? 1 : env_number("RAKODA_SIM_SEEDS", 64);
+    Coverage coverage;
     for (std::uint64_t seed = first; seed < first + count; ++seed) {
-        WorldRun run(seed);
+        WorldRun run(seed, coverage);
         run.play();
-        if (::testing::Test::HasFailure()) return;
+        if (::testing::Test::HasFailure()) break;
     }
+    std::cout << "world simulation: seeds " << first << ".." << first + coverage.seeds - 1 << ", "
+              << coverage.ticks << " ticks, " << coverage.faults << " injected faults, "
+              << coverage.geometry_checks << " wheel geometry checks\n";
 }
 
 }  // namespace

@@ -31,10 +31,14 @@ CheckResult check(const std::filesystem::path& script) {
     return result;
 }
 
-TEST(MenuScriptSubset, TheShippedScriptPasses) {
-    const CheckResult result = check(std::filesystem::path(RAKODA_DATA_DIR) / "ui" / "rakoda.luau");
+TEST(MenuScriptSubset, TheShippedScriptPassesAndFitsTheTemplateLimit) {
+    const std::filesystem::path script =
+        std::filesystem::path(RAKODA_DATA_DIR) / "ui" / "rakoda.luau";
+    const CheckResult result = check(script);
     EXPECT_EQ(result.exit_code, 0) << result.output;
     EXPECT_EQ(result.output, "ok\n");
+    // The plugin refuses a template above 32 KiB.
+    EXPECT_LE(std::filesystem::file_size(script), 32768u);
 }
 
 TEST(MenuScriptSubset, RefusesWhatLuauDropsOrTheHostMustNotSee) {
