@@ -64,6 +64,11 @@ class InstalledMenu {
 void run_frames(benchmark::State& state, const char* page) {
     InstalledMenu menu;
     if (page) menu.open(page);
+    // A few frames first: the first frame of a page also makes its texts for the first time.
+    for (int i = 0; i < 3; ++i) {
+        rakoda::publish_ui_state(true);
+        menu.host().frame();
+    }
     rakoda::publish_ui_state(true);
     const vornsim::MenuScriptCost cost = menu.host().measured_frame();
     for (auto _ : state) {

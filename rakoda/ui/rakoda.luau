@@ -39,7 +39,6 @@ local COMMAND_FILE = "rakoda.json"
 local MAX_FILE_COMMANDS = 32
 local MAX_COMMAND_ID = 4294967295
 local MAX_NAME_LENGTH = 64
-local HEX_DIGITS = "0123456789abcdef"
 -- The plugin's status after it refused a whole command file.
 local REFUSED_STATUS = "Could not read UI requests; retrying."
 -- Polls run every 0.02 s; after this long a refusal is about the file last written.
@@ -76,14 +75,9 @@ local function bit(value, index)
 	return math.floor(value / 2 ^ index) % 2 == 1
 end
 
+-- In 16-bit halves, which every runtime's %x takes.
 local function hex8(value)
-	local digits = {}
-	for i = 8, 1, -1 do
-		local digit = value % 16
-		digits[i] = string.sub(HEX_DIGITS, digit + 1, digit + 1)
-		value = (value - digit) / 16
-	end
-	return table.concat(digits)
+	return string.format("%04x%04x", math.floor(value / 65536), value % 65536)
 end
 
 local AXLE_FIELDS = { "front_height_mm", "front_camber_tenths", "front_track_width_mm",

@@ -57,7 +57,7 @@ bool fail(std::string& message, const char* text, bool counted) {
 }
 
 // What one wheel holds now and what it is asked to hold.
-struct WheelDimensions {
+struct WheelSizePlan {
     NativeDimensions current_native{};
     AuxiliaryDimensions current_auxiliary{};
     NativeDimensions native{};
@@ -153,12 +153,12 @@ bool apply_wheel_dimensions(const DimensionRoutines& routines, std::uint64_t veh
     DimensionCounters& counters = dimension_counters();
     ++counters.dimension_checks;
 
-    std::array<WheelDimensions, 4> plan;
+    std::array<WheelSizePlan, 4> plan;
     RequestedDimensions requested{};
     bool write_needed = false, non_default = false, pending = false, modified = false;
     bool collision_retry = false;
     for (std::size_t i = 0; i < 4; ++i) {
-        WheelDimensions& p = plan[i];
+        WheelSizePlan& p = plan[i];
         const WheelDimensionRecord& r = records[i];
         std::uint64_t owner = 0;
         if (!read_game_value(wheels[i] + layout::kWheelOwner, owner) || owner != vehicle ||
@@ -210,7 +210,7 @@ bool apply_wheel_dimensions(const DimensionRoutines& routines, std::uint64_t veh
 
     // Nothing was written before this point.
     for (std::size_t i = 0; i < 4; ++i) {
-        const WheelDimensions& p = plan[i];
+        const WheelSizePlan& p = plan[i];
         WheelDimensionRecord& r = records[i];
         if (!p.write_needed) continue;
         r.refresh_pending = 1;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "default_scenario.h"
 #include "scenario.h"
 #include "scenario_runner.h"
 #include "sim/host/game_folder.h"
@@ -34,6 +35,45 @@ TEST(VornSimMenu, ClicksByLabelChangeTheCarAndThePictureShowsIt) {
     EXPECT_EQ(svg.rfind("<svg", 0), 0u);
     EXPECT_NE(svg.find(">+10 mm</text>"), std::string::npos);
     EXPECT_NE(svg.find(">Vehicle: model 0x1e2d3c4b, plate M 1</text>"), std::string::npos);
+    fs::remove_all(temp);
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every change the default tour makes is a click on the shipped menu, and its pictures show
+// the menu at the start, after the stance changes and on the Loftra page during the glide.
+TEST(VornSimMenu, TheDefaultTourIsPlayedThroughTheMenu) {
+    for (const vornsim::ScenarioStep& step : vornsim::parse_scenario(vornsim::kDefaultScenario))
+        EXPECT_NE(step.verb, "ui") << "line " << step.line << ": " << step.text;
+    const fs::path temp = vornsim::make_temp_directory("rakoda-e2e-tour");
+    std::string out;
+    {
+        // The tour writes its pictures below out/ of the current folder.
+        struct InFolder {
+            fs::path before = fs::current_path();
+            explicit InFolder(const fs::path& folder) { fs::current_path(folder); }
+            ~InFolder() { fs::current_path(before); }
+        } in_temp(temp);
+        out = play_scenario(vornsim::kDefaultScenario);
+    }
+    EXPECT_NE(out.find("front_height_mm=-30\nrear_height_mm=-30\nfront_track_width_mm=100\n"),
+              std::string::npos);
+    EXPECT_NE(out.find("[2] Rakoda applied profile saved"), std::string::npos);
+    EXPECT_NE(out.find("ride height -60.0 mm front, -40.0 mm rear"), std::string::npos);
+    const std::pair<const char*, const char*> pictures[] = {
+        {"menu-start.svg", ">Settings applied.</text>"},
+        {"menu-stance.svg", ">+100 mm</text>"},
+        {"menu-loftra.svg", ">Moving to</text>"},
+    };
+    for (const auto& [file, text] : pictures) {
+        const std::string svg = read_text(temp / "out" / file);
+        EXPECT_NE(svg.find(text), std::string::npos) << file;
+        EXPECT_NE(svg.find(">Vehicle: model 0x2b5f, plate RKD 01</text>"), std::string::npos)
+            << file;
+    }
     fs::remove_all(temp);
 }
 

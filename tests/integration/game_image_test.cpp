@@ -245,5 +245,25 @@ TEST(StartupVerdict, LogsTheDimensionBackendVerdict) {
     }
 }
 
+// The image was found and kept; then one byte of a wheel-dimension routine's entry differs.
+TEST(StartupVerdict, CoversEveryWheelDimensionRoutine) {
+    for (std::uint64_t rva :
+         {rva::kSetWheelRadii, rva::kSetWheelWidth, rva::kRefreshTireMesh, rva::kRefreshRimMesh,
+          rva::kRefreshWheelContact, rva::kCollisionOwner, rva::kCloneCompositePart,
+          rva::kSetCylinderRadius, rva::kRefitComposite}) {
+        vornsim::StandInHost host;
+        vornsim::SimGame game(host);
+        ASSERT_EQ(find_game_image(), game.image().base());
+        game.image().corrupt_byte(rva, 11);
+        PluginInfo info{};
+        ASSERT_EQ(vorn_plugin_init(test::plugin_api(host), &info), 0);
+        vorn_plugin_shutdown(test::plugin_api(host));
+        EXPECT_EQ(
+            host.count(kLogWarning, kVerdictPrefix + "Native wheel dimension entry guard mismatch"),
+            1u)
+            << std::hex << rva;
+    }
+}
+
 }  // namespace
 }  // namespace rakoda
