@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the windows preset and runs, under Wine, headless, in a fresh private prefix: the
-# Windows platform checks, then the Windows test host driving the freshly built rakoda.dll. Needs Debian's wine and wine64 packages (.ci/run installs them).
+# Builds the windows preset and runs, under Wine, in a fresh private prefix: the Windows platform
+# checks (headless), then the Windows test host driving the freshly built rakoda.dll (on a
+# virtual display). Needs Debian's wine and wine64 packages, and xvfb and xauth for the
+# real-window checks (.ci/run installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,5 +39,17 @@ export RAKODA_TEST_SHARE_FOLDER
 echo "== Windows platform checks"
 timeout 120 wine "$checks"
 echo "== Windows test host"
-timeout 300 wine "$host" "$(winepath -w build/windows/src/rakoda.dll)" \
-  "$(winepath -w rakoda/ui/rakoda.luau)"
+dll=$(winepath -w build/windows/src/rakoda.dll)
+template=$(winepath -w rakoda/ui/rakoda.luau)
+# On a virtual display: the input checks play the game with a real window (they skip without
+# one, so without xvfb-run the rest still runs headless). The prefix's server must end first:
+# the desktop of a server started without a display stays without one.
+display=()
+if command -v xvfb-run >/dev/null; then
+  wineserver -w
+  display=(xvfb-run -a)
+  export RAKODA_TEST_DISPLAY=1
+else
+  echo "xvfb-run not found (apt-get install xvfb xauth): the real-window checks are skipped"
+fi
+timeout 300 "${display[@]}" wine "$host" "$dll" "$template"

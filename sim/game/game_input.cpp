@@ -24,15 +24,26 @@ constexpr std::int32_t kWindowHeight = 900;
 std::atomic<GameInput*> g_game{nullptr};
 
 // The function a slot holds now, read as the game's call through it would.
+// Null for a function the image does not import: the game then does without it.
 template <typename Fn>
 Fn through(std::uint64_t slot) {
+    if (slot == 0) return nullptr;
     return reinterpret_cast<Fn>(
         std::atomic_ref<std::uintptr_t>(*reinterpret_cast<std::uintptr_t*>(slot)).load());
 }
 
 }  // namespace
 
-GameInput::GameInput(const ImportSlots& slots) : slots_(slots) {
+GameInput::GameInput(const ImportSlots& slots)
+    : slots_(slots), calls_{imported("USER32.dll!PeekMessageW"),
+                            imported("USER32.dll!DispatchMessageW"),
+                            imported("USER32.dll!GetAsyncKeyState"),
+                            imported("USER32.dll!GetKeyState"),
+                            imported("USER32.dll!GetKeyboardState"),
+                            imported("USER32.dll!GetRawInputData"),
+                            imported("XINPUT1_4.dll!XInputGetState"),
+                            imported("USER32.dll!DefWindowProcW"),
+                            imported("USER32.dll!SetCursorPos")} {
     g_game.store(this);
     recreate_window();
 }
@@ -48,6 +59,11 @@ void GameInput::recreate_window() {
         os::create_window(os::WindowSpec{os::own_process_id(), &GameInput::procedure, kWindowLeft,
                                          kWindowTop, kWindowWidth, kWindowHeight});
     os::set_foreground_window(window_);
+}
+
+std::uint64_t GameInput::imported(const std::string& name) const {
+    const auto it = slots_.find(name);
+    return it == slots_.end() ? 0 : it->second;
 }
 
 std::uint64_t GameInput::slot(const std::string& name) const {
@@ -66,28 +82,28 @@ void GameInput::frame() {
 }
 
 void GameInput::pump_messages() {
-    const auto peek = through<decltype(&u::PeekMessageW)>(slot("USER32.dll!PeekMessageW"));
-    const auto dispatch =
-        through<decltype(&u::DispatchMessageW)>(slot("USER32.dll!DispatchMessageW"));
+    const auto peek = through<decltype(&u::PeekMessageW)>(calls_.peek);
+    const auto dispatch = through<decltype(&u::DispatchMessageW)>(calls_.dispatch);
+    if (peek == nullptr || dispatch == nullptr) return;
     u::MSG msg{};
     while (peek(&msg, nullptr, 0, 0, u::PM_REMOVE) != 0) dispatch(&msg);
 }
 
 void GameInput::read_devices() {
-    const auto async_key =
-        through<decltype(&u::GetAsyncKeyState)>(slot("USER32.dll!GetAsyncKeyState"));
-    const auto key_state = through<decltype(&u::GetKeyState)>(slot("USER32.dll!GetKeyState"));
-    const auto keyboard =
-        through<decltype(&u::GetKeyboardState)>(slot("USER32.dll!GetKeyboardState"));
-    const auto pad =
-        through<decltype(&os::xinput1_4::XInputGetState)>(slot("XINPUT1_4.dll!XInputGetState"));
+    const auto async_key = through<decltype(&u::GetAsyncKeyState)>(calls_.async_key);
+    const auto key_state = through<decltype(&u::GetKeyState)>(calls_.key_state);
+    const auto keyboard = through<decltype(&u::GetKeyboardState)>(calls_.keyboard);
+    const auto pad = through<decltype(&os::xinput1_4::XInputGetState)>(calls_.pad);
     GameSaw reads;
     for (std::int32_t vk = 0; vk < 256; ++vk) {
-        reads.async_down[vk] = (static_cast<std::uint16_t>(async_key(vk)) & 0x8000u) != 0;
-        reads.key_state[vk] = key_state(vk);
+        if (async_key != nullptr)
+            reads.async_down[vk] = (static_cast<std::uint16_t>(async_key(vk)) & 0x8000u) != 0;
+        if (key_state != nullptr) reads.key_state[vk] = key_state(vk);
     }
-    if (keyboard(reads.keyboard.data()) == 0) reads.keyboard.fill(0);
-    for (std::uint32_t i = 0; i < 4; ++i) reads.pad_result[i] = pad(i, &reads.pads[i]);
+    if (keyboard == nullptr || keyboard(reads.keyboard.data()) == 0) reads.keyboard.fill(0);
+    for (std::uint32_t i = 0; i < 4; ++i)
+        reads.pad_result[i] =
+            pad == nullptr ? os::ERROR_DEVICE_NOT_CONNECTED : pad(i, &reads.pads[i]);
     std::lock_guard lock(mutex_);
     saw_.async_down = reads.async_down;
     saw_.key_state = reads.key_state;
@@ -97,7 +113,8 @@ void GameInput::read_devices() {
 }
 
 void GameInput::recenter_cursor() {
-    const auto set_cursor = through<decltype(&u::SetCursorPos)>(slot("USER32.dll!SetCursorPos"));
+    const auto set_cursor = through<decltype(&u::SetCursorPos)>(calls_.cursor);
+    if (set_cursor == nullptr) return;
     const std::int32_t x = kWindowLeft + kWindowWidth / 2, y = kWindowTop + kWindowHeight / 2;
     set_cursor(x, y);
     const u::POINT now = os::cursor();
@@ -135,13 +152,15 @@ std::intptr_t GameInput::handle(os::HWND window, std::uint32_t message, std::uin
         if (message == WM_MOUSEWHEEL)
             saw_.wheel += static_cast<std::int16_t>((wparam >> 16) & 0xFFFF);
     }
-    const auto def = through<decltype(&u::DefWindowProcW)>(slot("USER32.dll!DefWindowProcW"));
+    const auto def = through<decltype(&u::DefWindowProcW)>(calls_.def);
+    if (def == nullptr) return 0;
     return def(window, message, wparam, lparam);
 }
 
 // As games do: ask for the size first, then read the record.
 void GameInput::read_raw_input(std::intptr_t handle) {
-    const auto raw = through<decltype(&u::GetRawInputData)>(slot("USER32.dll!GetRawInputData"));
+    const auto raw = through<decltype(&u::GetRawInputData)>(calls_.raw_input);
+    if (raw == nullptr) return;
     void* record_handle = reinterpret_cast<void*>(handle);
     std::uint32_t size = 0;
     if (raw(record_handle, u::RID_INPUT, nullptr, &size, sizeof(u::RAWINPUTHEADER)) != 0) return;

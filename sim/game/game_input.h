@@ -69,9 +69,14 @@ class GameInput {
     std::intptr_t handle(os::HWND window, std::uint32_t message, std::uintptr_t wparam,
                          std::intptr_t lparam);
     void read_raw_input(std::intptr_t handle);
+    std::uint64_t imported(const std::string& name) const;  // 0 when not imported
     void read_devices();
 
     ImportSlots slots_;
+    // The slots the game calls through, found once as a loader-resolved game would.
+    struct CallSlots {
+        std::uint64_t peek, dispatch, async_key, key_state, keyboard, raw_input, pad, def, cursor;
+    } calls_;
     os::HWND window_ = nullptr;
     mutable std::mutex mutex_;
     GameSaw saw_;

@@ -82,19 +82,32 @@ bool basis_drifted(const Basis& current, const WheelBinding& e) {
     return false;
 }
 
+// The wheel's pose (the basis lies just before the translation X) and its suspension's height
+// fields, each with one guarded read where it succeeds.
+WheelObjectViews pose_and_heights(const WheelBinding& e) {
+    const std::uint64_t translation = e.translation_address - e.wheel;
+    WheelObjectViews views;
+    views.wheel.emplace(e.wheel, translation - layout::kBasisSize, translation + sizeof(float));
+    views.suspension.emplace(e.suspension, layout::kSuspensionHeightOffset,
+                             layout::kSuspensionHeightReference + sizeof(float));
+    return views;
+}
+
+// `views` cover at least what pose_and_heights covers: after a verification, the ones it read.
 bool plan_wheel(std::size_t k, const WheelBinding& e, const StanceWorkingValues& target,
-                const std::optional<LoftraHeights>& loftra, WheelPlan& plan, std::string& message) {
+                const std::optional<LoftraHeights>& loftra, const WheelObjectViews& views,
+                WheelPlan& plan, std::string& message) {
     const bool front = k < 2;
     const double height = target[front ? kFrontHeight : kRearHeight];
     const double camber = target[front ? kFrontCamber : kRearCamber];
     const double track = target[front ? kFrontTrack : kRearTrack];
     const float sign = e.side_bit != 0 ? -1.0f : 1.0f;
 
-    // The basis lies just before the translation X: one read where it succeeds.
-    const GameObjectView pose(e.translation_address - layout::kBasisSize, 0,
-                              layout::kBasisSize + sizeof(float));
+    const GameObjectView& wheel = *views.wheel;
+    const GameObjectView& heights = *views.suspension;
+    const std::uint64_t translation = e.translation_address - e.wheel;
     float& g = plan.current_x;
-    if (!pose.read(layout::kBasisSize, g) || !std::isfinite(g)) {
+    if (!wheel.read(translation, g) || !std::isfinite(g)) {
         message = kInvalidTranslation;
         return false;
     }
@@ -103,9 +116,6 @@ bool plan_wheel(std::size_t k, const WheelBinding& e, const StanceWorkingValues&
         std::fabs(g - e.bind_x) < kAtBindXTolerance ? 0.0f : e.applied_track_offset;
     plan.x = (plan.track_offset + g) - previous;
 
-    // The height offset and the native reference lie side by side: one read where it succeeds.
-    const GameObjectView heights(e.suspension, layout::kSuspensionHeightOffset,
-                                 layout::kSuspensionHeightReference + sizeof(float));
     plan.height_offset = static_cast<float>(height / kHeightDivisor) + e.bind_height_offset;
     if (loftra) {
         float reference = 0.0f;
@@ -130,7 +140,8 @@ bool plan_wheel(std::size_t k, const WheelBinding& e, const StanceWorkingValues&
         return false;
     }
 
-    if (!pose.read(0, plan.current_basis) || !basis_within_limits(plan.current_basis) ||
+    if (!wheel.read(translation - layout::kBasisSize, plan.current_basis) ||
+        !basis_within_limits(plan.current_basis) ||
         !heights.read(layout::kSuspensionHeightOffset, plan.current_height_offset)) {
         message = kInvalidBasisHeight;
         return false;
@@ -249,11 +260,15 @@ bool write_geometry(StanceBinding& binding, const StanceSettings& settings,
         message = kImageUnavailable;
         return false;
     }
-    if (!verify_binding(binding, message)) return false;
+    // The checks of phase 1 read the wheel and suspension objects as the verification read
+    // them just before.
+    BindingViews views;
+    if (!verify_binding(binding, message, &views)) return false;
 
     std::array<WheelPlan, 4> plans;
     for (std::size_t k = 0; k < 4; ++k)
-        if (!plan_wheel(k, binding.wheels[k], target, loftra, plans[k], message)) return false;
+        if (!plan_wheel(k, binding.wheels[k], target, loftra, views[k], plans[k], message))
+            return false;
 
     const DimensionRoutines routines = make_dimension_routines(*base);
     if (!continuous && !run_wheel_dimensions(routines, binding, settings, message)) return false;
@@ -288,7 +303,8 @@ bool stance_in_place(const StanceBinding& binding, const StanceSettings& setting
         std::string message;
         for (std::size_t k = 0; k < 4; ++k) {
             WheelPlan plan;
-            if (!plan_wheel(k, binding.wheels[k], target, loftra_heights, plan, message) ||
+            const WheelBinding& e = binding.wheels[k];
+            if (!plan_wheel(k, e, target, loftra_heights, pose_and_heights(e), plan, message) ||
                 !plan.in_place())
                 return false;
         }

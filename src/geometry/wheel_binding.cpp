@@ -109,15 +109,23 @@ bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool with_snapshot
 }
 
 bool bind_wheel(const VehicleCapture& capture, std::size_t index, WheelBinding& e) {
+    WheelObjectViews views;
+    return bind_wheel(capture, index, e, views);
+}
+
+bool bind_wheel(const VehicleCapture& capture, std::size_t index, WheelBinding& e,
+                WheelObjectViews& views) {
     e = WheelBinding{};
+    views = WheelObjectViews{};
     e.wheel = capture.wheels[index].wheel;
     if (e.wheel == 0) return false;
-    const GameObjectView wheel(e.wheel, kWheelViewFirst, kWheelViewEnd);
+    const GameObjectView& wheel = views.wheel.emplace(e.wheel, kWheelViewFirst, kWheelViewEnd);
 
     std::uint64_t owner = 0;
     if (!wheel.read(layout::kWheelOwner, owner) || owner != capture.vehicle) return false;
     if (!wheel.read(layout::kWheelSuspension, e.suspension) || e.suspension == 0) return false;
-    const GameObjectView suspension(e.suspension, 0, kSuspensionViewEnd);
+    const GameObjectView& suspension =
+        views.suspension.emplace(e.suspension, 0, kSuspensionViewEnd);
     std::uint64_t suspension_owner = 0;
     if (!suspension.read(layout::kSuspensionOwner, suspension_owner) ||
         suspension_owner != capture.vehicle)
@@ -210,7 +218,7 @@ bool bind_vehicle(const VehicleCapture& capture, StanceBinding& binding, std::st
     }
 }
 
-bool verify_binding(const StanceBinding& b, std::string& message) {
+bool verify_binding(const StanceBinding& b, std::string& message, BindingViews* views) {
     if (b.bound == 0) {
         message = kLifetimeChanged;
         return false;
@@ -230,9 +238,11 @@ bool verify_binding(const StanceBinding& b, std::string& message) {
     for (std::size_t i = 0; i < 4; ++i) {
         const WheelBinding& bound = b.wheels[i];
         WheelBinding w;
+        WheelObjectViews local;
         const bool same =
-            bind_wheel(t, i, w) && w.wheel == bound.wheel && w.suspension == bound.suspension &&
-            w.strut == bound.strut && w.translation_address == bound.translation_address &&
+            bind_wheel(t, i, w, views != nullptr ? (*views)[i] : local) && w.wheel == bound.wheel &&
+            w.suspension == bound.suspension && w.strut == bound.strut &&
+            w.translation_address == bound.translation_address &&
             (std::fabs(w.bind_height_offset - bound.last_height_offset) <= kHeightMatchTolerance ||
              std::fabs(w.bind_height_offset - bound.bind_height_offset) <= kHeightMatchTolerance);
         if (!same) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "geometry/game_memory.h"
@@ -96,10 +97,22 @@ inline constexpr std::uint64_t kStrutBaseHeight = 0x9C;
 inline constexpr std::uint64_t kBasisSize = 48;
 }  // namespace layout
 
+// A wheel's object and its suspension as binding read them, one guarded read each where it
+// succeeds, so that the geometry writer's checks right after a verification read them again.
+struct WheelObjectViews {
+    std::optional<GameObjectView> wheel;       // from the rig state to the last dimension
+    std::optional<GameObjectView> suspension;  // from its owner to the native height reference
+};
+using BindingViews = std::array<WheelObjectViews, 4>;
+
 bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool with_snapshots);
 bool bind_wheel(const VehicleCapture& capture, std::size_t index, WheelBinding& entry);
+bool bind_wheel(const VehicleCapture& capture, std::size_t index, WheelBinding& entry,
+                WheelObjectViews& views);
 bool bind_vehicle(const VehicleCapture& capture, StanceBinding& binding, std::string& message);
-bool verify_binding(const StanceBinding& binding, std::string& message);
+// With `views`, a successful verification leaves every wheel's views read.
+bool verify_binding(const StanceBinding& binding, std::string& message,
+                    BindingViews* views = nullptr);
 bool recover_binding(StanceBinding& binding, const VehicleCapture& capture, std::string& message);
 bool read_native_height_reference(const StanceBinding& binding, std::int32_t& front_mm,
                                   std::int32_t& rear_mm, std::string& message);

@@ -49,13 +49,15 @@ std::string read_whole(const std::filesystem::path& path) {
             throw std::runtime_error(kTruncated);
     }
     bytes.resize(length);
-    if (bytes.empty() || bytes.size() > kMaxLoftraFileBytes || bytes.back() != '\n' ||
-        bytes.find('\0') != std::string::npos)
-        throw std::runtime_error(kTruncated);
     return bytes;
 }
 
-LoftraFileMap parse_lines(std::string_view text) {
+}  // namespace
+
+LoftraFileMap parse_loftra_text(std::string_view text) {
+    if (text.empty() || text.size() > kMaxLoftraFileBytes || text.back() != '\n' ||
+        text.find('\0') != std::string_view::npos)
+        throw std::runtime_error(kTruncated);
     LoftraFileMap map;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');  // the text ends with a line feed
@@ -72,6 +74,8 @@ LoftraFileMap parse_lines(std::string_view text) {
     }
     return map;
 }
+
+namespace {
 
 std::filesystem::path settings_path(const std::filesystem::path& directory,
                                     const std::string& name) {
@@ -99,7 +103,7 @@ const std::string& loftra_file_value(const LoftraFileMap& map, const std::string
 
 std::optional<LoftraFileMap> read_loftra_file(const std::filesystem::path& path) {
     if (!regular_file_at(path, kInvalidFile)) return std::nullopt;
-    return parse_lines(read_whole(path));
+    return parse_loftra_text(read_whole(path));
 }
 
 std::int32_t parse_loftra_integer(const LoftraFileMap& map, const std::string& key) {
@@ -125,36 +129,40 @@ std::filesystem::path loftra_preset_directory(const std::filesystem::path& direc
     return resolve_profile_directory(directory / "presets" / std::to_string(index + 1));
 }
 
+LoftraSettings loftra_settings_from_file(const LoftraFileMap& file, const std::string& identity) {
+    LoftraSettings s;
+    const bool r = file.count("reference_set") != 0;
+    const bool p = file.count("parked") != 0;
+    const bool sound = file.count("sound") != 0;
+    const std::size_t expected = (r ? 10u : 7u) + (p ? 1u : 0u) + (sound ? 1u : 0u);
+    if (file.size() != expected) throw std::runtime_error(kMismatch);
+    if (loftra_file_value(file, "schema") != "1" || loftra_file_value(file, "identity") != identity)
+        throw std::runtime_error(kMismatch);
+    s.automatic = parse_loftra_boolean(file, "automatic");
+    if (sound) parse_loftra_boolean(file, "sound");  // older files: checked, then ignored
+    if (p) {
+        const std::int32_t v = parse_loftra_integer(file, "parked");
+        if (v < 0 || v > 3) throw std::runtime_error("Invalid Parked preset");
+        s.parked = v - 1;
+    }
+    // Plain subtraction could overflow on a hostile value; validation refuses it anyway.
+    s.moving = static_cast<std::int32_t>(std::int64_t{parse_loftra_integer(file, "moving")} - 1);
+    s.stopped = static_cast<std::int32_t>(std::int64_t{parse_loftra_integer(file, "stopped")} - 1);
+    s.duration_ms = parse_loftra_integer(file, "duration_ms");
+    s.order = parse_loftra_integer(file, "order");
+    if (r) {
+        s.reference_set = parse_loftra_boolean(file, "reference_set");
+        s.native_front_mm = parse_loftra_integer(file, "native_front_mm");
+        s.native_rear_mm = parse_loftra_integer(file, "native_rear_mm");
+    }
+    return s;
+}
+
 LoftraSettings load_loftra_settings(const std::filesystem::path& directory, const VehicleKey& key) {
     LoftraSettings s;
     const std::string name = profile_file_name(key);
-    if (const std::optional<LoftraFileMap> m = read_loftra_file(settings_path(directory, name))) {
-        const bool r = m->count("reference_set") != 0;
-        const bool p = m->count("parked") != 0;
-        const bool sound = m->count("sound") != 0;
-        const std::size_t expected = (r ? 10u : 7u) + (p ? 1u : 0u) + (sound ? 1u : 0u);
-        if (m->size() != expected) throw std::runtime_error(kMismatch);
-        if (loftra_file_value(*m, "schema") != "1" || loftra_file_value(*m, "identity") != name)
-            throw std::runtime_error(kMismatch);
-        s.automatic = parse_loftra_boolean(*m, "automatic");
-        if (sound) parse_loftra_boolean(*m, "sound");  // older files: checked, then ignored
-        if (p) {
-            const std::int32_t v = parse_loftra_integer(*m, "parked");
-            if (v < 0 || v > 3) throw std::runtime_error("Invalid Parked preset");
-            s.parked = v - 1;
-        }
-        // Plain subtraction could overflow on a hostile value; validation refuses it anyway.
-        s.moving = static_cast<std::int32_t>(std::int64_t{parse_loftra_integer(*m, "moving")} - 1);
-        s.stopped =
-            static_cast<std::int32_t>(std::int64_t{parse_loftra_integer(*m, "stopped")} - 1);
-        s.duration_ms = parse_loftra_integer(*m, "duration_ms");
-        s.order = parse_loftra_integer(*m, "order");
-        if (r) {
-            s.reference_set = parse_loftra_boolean(*m, "reference_set");
-            s.native_front_mm = parse_loftra_integer(*m, "native_front_mm");
-            s.native_rear_mm = parse_loftra_integer(*m, "native_rear_mm");
-        }
-    }
+    if (const std::optional<LoftraFileMap> m = read_loftra_file(settings_path(directory, name)))
+        s = loftra_settings_from_file(*m, name);
     for (std::size_t index = 0; index < kLoftraSlots; ++index) {
         const std::optional<StanceSettings> profile =
             load_profile(loftra_preset_directory(directory, index), key);

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "loftra/loftra_settings.h"
 #include "stance/stance_settings.h"
@@ -21,6 +22,10 @@ using LoftraFileMap = std::map<std::string, std::string>;
 // file. Also reads the preset-key bindings file.
 std::optional<LoftraFileMap> read_loftra_file(const std::filesystem::path& path);
 
+// The text of a key and value file: line-feed lines (a carriage return before the line feed
+// is dropped), blank lines skipped, "key=value" with a key that is not empty and occurs once.
+LoftraFileMap parse_loftra_text(std::string_view text);
+
 // A missing key raises std::out_of_range("invalid map<K, T> key"), in each of these three.
 const std::string& loftra_file_value(const LoftraFileMap& map, const std::string& key);
 std::int32_t parse_loftra_integer(const LoftraFileMap& map, const std::string& key);
@@ -28,6 +33,9 @@ bool parse_loftra_boolean(const LoftraFileMap& map, const std::string& key);
 
 std::filesystem::path loftra_preset_directory(const std::filesystem::path& directory,
                                               std::size_t index);
+
+// The settings a settings file of the vehicle named `identity` holds: no presets, not validated.
+LoftraSettings loftra_settings_from_file(const LoftraFileMap& file, const std::string& identity);
 
 LoftraSettings load_loftra_settings(const std::filesystem::path& directory, const VehicleKey& key);
 

@@ -8,11 +8,17 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <csetjmp>
 #include <csignal>
 #include <stdexcept>
 
+#include "geometry/game_routines.h"
+#include "sim/os/routines.h"
+
 namespace rakoda::platform {
 namespace {
+
+using rakoda::call_game_word;
 
 // Never mapped: the first pages of the address space. A variable, so no compiler sees through it.
 volatile int* volatile unmapped = reinterpret_cast<volatile int*>(0x40);
@@ -55,6 +61,46 @@ TEST(GuardedSteps, NestedStepsKeepTheOuterRecoveryPoint) {
     }
     EXPECT_TRUE(run_fault_guarded(&nothing, nullptr));
     EXPECT_FALSE(run_fault_guarded(&fault, nullptr));
+}
+
+// A routine that handles its own fault the POSIX way: its own handler for the length of a
+// probe, a jump back to its own recovery point, the previous handler put back.
+thread_local sigjmp_buf* routine_point = nullptr;
+
+void routine_handler(int) {
+    siglongjmp(*routine_point, 1);
+}
+
+std::uint64_t probing_routine(const vornsim::os::RoutineArgs& args) {
+    struct sigaction own {
+    }, previous{};
+    own.sa_handler = &routine_handler;
+    own.sa_flags = SA_NODEFER;
+    sigemptyset(&own.sa_mask);
+    sigaction(SIGSEGV, &own, &previous);
+    sigjmp_buf point;
+    volatile bool faulted = false;
+    if (sigsetjmp(point, 0) == 0) {
+        routine_point = &point;
+        (void)*unmapped;
+    } else {
+        faulted = true;
+    }
+    sigaction(SIGSEGV, &previous, nullptr);
+    return faulted ? args.word[0] * 2 : 0;
+}
+
+TEST(GuardedSteps, ARoutineThatHandlesItsOwnFaultKeepsItsResult) {
+    static const int routine_site = 0;
+    const auto address = reinterpret_cast<std::uint64_t>(&routine_site);
+    vornsim::os::register_routine(address, &probing_routine);
+    std::uint64_t result = 0;
+    EXPECT_TRUE(call_game_word(address, 0, 21, result));
+    EXPECT_EQ(result, 42u);
+    vornsim::os::unregister_routine(address);
+    // The guard's own handler is back in place for the next step.
+    EXPECT_FALSE(run_fault_guarded(&fault, nullptr));
+    EXPECT_FALSE(call_game_word(address, 0, 21, result));  // nobody handles it now
 }
 
 // Each case runs in a fresh process that starts with the default disposition, as a game

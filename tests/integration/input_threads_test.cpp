@@ -33,6 +33,12 @@ TEST_F(InputThreads, GameThreadsReadInputWhileTheTickHoldsAndReleasesIt) {
 
     std::atomic<bool> stop{false};
     std::atomic<std::size_t> reads{0};
+    std::atomic<std::size_t> pumps{0};
+    // Until the game's threads have done `n` more rounds each.
+    const auto let_the_game_run = [&](std::size_t n) {
+        const std::size_t r = reads.load() + n, p = pumps.load() + n;
+        while (reads.load() < r || pumps.load() < p) std::this_thread::yield();
+    };
     std::vector<std::thread> game;
     // The window thread: the user types and clicks, the game pumps its messages.
     game.emplace_back([&] {
@@ -43,6 +49,7 @@ TEST_F(InputThreads, GameThreadsReadInputWhileTheTickHoldsAndReleasesIt) {
             os::release_button(vk::kLeftButton);
             os::release_key(i % 2 ? vk::kF6 : vk::kA);
             game_input().pump_messages();
+            pumps.fetch_add(1);
         }
     });
     // Two input threads read keys, the keyboard and the pad through the game's slots, by
@@ -62,7 +69,9 @@ TEST_F(InputThreads, GameThreadsReadInputWhileTheTickHoldsAndReleasesIt) {
         });
     }
     // The tick thread: holds open and closed, pointer samples and key polls, as the menu drives.
+    let_the_game_run(1);
     for (int i = 0; i < 400; ++i) {
+        if (i % 50 == 0) let_the_game_run(1);
         if (i % 3 == 0) ui_open();
         if (i % 7 == 0) ui_close();
         advance_ms(16);
@@ -70,10 +79,9 @@ TEST_F(InputThreads, GameThreadsReadInputWhileTheTickHoldsAndReleasesIt) {
     }
     // Shutdown while the game goes on reading and dispatching.
     vorn_plugin_shutdown(plugin_api(host()));
-    for (int i = 0; i < 50; ++i) host().tick(1.0 / 60.0);
+    let_the_game_run(5);
     stop.store(true);
     for (std::thread& thread : game) thread.join();
-    EXPECT_GT(reads.load(), 0u);
 
     // Nothing stays hidden: the slots are the system's again and see the truth.
     EXPECT_EQ(slot_content("USER32.dll!GetAsyncKeyState"),

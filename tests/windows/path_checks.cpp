@@ -6,9 +6,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "check.h"
+#include "geometry/observation.h"
+#include "host/plugin_state.h"
 #include "scratch_directory.h"
 #include "store/path_text.h"
 #include "store/profile_directory.h"
@@ -64,10 +67,28 @@ void check_save_lands(const fs::path& directory, const fs::path& seen) {
     CHECK(!fs::exists(seen / L"0000000000001234__4142203132.ini"));
 }
 
+// The menu script and a diagnostic capture written below a "\\?\" plugin folder.
+void check_script_and_capture(const fs::path& game) {
+    const fs::path plugin = game / L"plugins" / L"rakoda";
+    fs::create_directories(plugin / L"ui");
+    {
+        std::ofstream(plugin / L"ui" / L"rakoda.luau", std::ios::binary)
+            << "local a = @STANCE_ADDRESS@\nlocal s = \"@STANCE_SESSION@\"\n";
+    }
+    const fs::path prefixed = L"\\\\?\\" + plugin.native();
+    install_ui_script(prefixed);
+    CHECK(fs::exists(game / L"scripts" / L"rakoda.luau"));
+    CHECK(plugin_state().ui_bridge.command_file_path.native() ==
+          L"\\\\?\\" + (game / L"scripts" / L".data" / L"rakoda.json").native());
+    write_observation(prefixed / L"diagnostics" / L"capture_1", VehicleCapture{});
+    CHECK(fs::exists(plugin / L"diagnostics" / L"capture_1" / L"observation.txt"));
+}
+
 void check_saves() {
     ScratchDirectory scratch(L"rakoda-paths");
     const fs::path seen = scratch.path() / L"game" / L"plugins" / L"rakoda" / L"profiles";
     check_save_lands(L"\\\\?\\" + seen.native(), seen);
+    check_script_and_capture(scratch.path() / L"game");
 
     // tools/wine-tests.sh maps a share to a local folder; without it this part cannot run.
     const wchar_t* share = _wgetenv(L"RAKODA_TEST_SHARE");
