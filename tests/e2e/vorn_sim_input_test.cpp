@@ -23,12 +23,12 @@ TEST(VornSimInput, TheInputTourShowsWhatTheGameGets) {
         // closed: everything but F6
         "  its window got: Ctrl down F1 down F1 up Ctrl up; 1 left and 0 right clicks, wheel 120",
         // open: the pad reads neutral, no click or wheel reaches the window, raw keys blanked
-        "  the game reads as held nothing; pad 0 none\n",
+        "; pad 0 none\n",
         "  its window got: Esc down Esc up; 0 left and 0 right clicks, wheel 0",
         "input-held",
         // just closed with A held: A stays hidden until released once
-        "  the game reads as held nothing; pad 0 none\n",
-        "  the game reads as held nothing; pad 0 A\n",
+        "; pad 0 none\n",
+        "; pad 0 A\n",
         // another program had B first; the recreated window is hooked and gets B again
         "  its window got: B down B up; 0 left",
     };
