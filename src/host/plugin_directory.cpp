@@ -5,6 +5,7 @@
 #include "platform/module.h"
 
 namespace rakoda {
+
 std::filesystem::path locate_plugin_directory() {
     std::filesystem::path module_file;
     switch (platform::own_module_file(module_file)) {

@@ -255,9 +255,12 @@ class WorldRun {
     void reuse() {
         WorldVehicle& v = any_vehicle();
         const vornsim::VehicleDesign design = random_design();
-        game_->reuse_reference(v.ref, design);
+        // Half the time the game's object pool hands out the old vehicle object's place.
+        const bool same_address = chance(50);
+        game_->reuse_reference(v.ref, design, same_address);
         v = record(v.ref, design);
-        note("reuse reference as " + describe(v));
+        note(std::string("reuse reference") + (same_address ? " and place" : "") + " as " +
+             describe(v));
         disturb();
     }
     // The game's own stores would fault on a page made read-only.
