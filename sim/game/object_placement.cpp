@@ -14,6 +14,10 @@ std::unique_ptr<PlacedObject> PlacedObject::copy() const {
     return std::make_unique<PlacedObject>(std::move(block), offset_);
 }
 
+void PlacedObject::clear() {
+    std::memset(reinterpret_cast<void*>(block_->address()), 0, block_->size());
+}
+
 ObjectPlacer::ObjectPlacer(std::size_t count, std::size_t max_size, std::uint32_t offset,
                            std::uint32_t shuffle)
     : max_size_(max_size), offset_(offset) {
@@ -29,7 +33,13 @@ ObjectPlacer::ObjectPlacer(std::size_t count, std::size_t max_size, std::uint32_
     std::reverse(blocks_.begin(), blocks_.end());
 }
 
+void ObjectPlacer::reuse_next(std::unique_ptr<PlacedObject> object) {
+    object->clear();
+    reused_ = std::move(object);
+}
+
 std::unique_ptr<PlacedObject> ObjectPlacer::take() {
+    if (reused_) return std::move(reused_);
     std::unique_ptr<SimBlock> block;
     if (blocks_.empty()) {
         block = std::make_unique<SimBlock>(max_size_ + offset_);

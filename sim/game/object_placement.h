@@ -21,6 +21,8 @@ class PlacedObject {
     SimBlock* block() const { return block_.get(); }
     // A new object at the same offset in fresh pages, holding a copy of this one's bytes.
     std::unique_ptr<PlacedObject> copy() const;
+    // Zero again, for the game to build another object in the same place.
+    void clear();
 
   private:
     std::unique_ptr<SimBlock> block_;
@@ -35,8 +37,11 @@ class ObjectPlacer {
                  std::uint32_t shuffle);
 
     std::unique_ptr<PlacedObject> take();
+    // The next take() hands out `object` (cleared), as a game that pools its objects does.
+    void reuse_next(std::unique_ptr<PlacedObject> object);
 
   private:
+    std::unique_ptr<PlacedObject> reused_;
     std::vector<std::unique_ptr<SimBlock>> blocks_;
     std::size_t max_size_;
     std::uint32_t offset_;

@@ -47,9 +47,10 @@ class SimGame {
     // Vehicles and the player.
     VehicleRef create_vehicle(const VehicleDesign& design = {}) { return world_.create(design); }
     void delete_vehicle(VehicleRef ref) { world_.remove(ref); }
-    // Deletes the vehicle behind `ref` and creates another one under the same reference.
-    void reuse_reference(VehicleRef ref, const VehicleDesign& design) {
-        world_.reuse_reference(ref, design);
+    // Deletes the vehicle behind `ref` and creates another one under the same reference; with
+    // `same_address` the new vehicle object takes the old one's place, as pooled objects do.
+    void reuse_reference(VehicleRef ref, const VehicleDesign& design, bool same_address = false) {
+        world_.reuse_reference(ref, design, same_address);
     }
     EntityRef player_character() const { return world_.character(); }
     EntityRef switch_character() { return world_.switch_character(); }
@@ -76,7 +77,9 @@ class SimGame {
     // meshes and contact follow as the game's own resize has them.
     void resize_wheel(VehicleRef ref, std::size_t wheel, std::array<float, 4> native);
     // The game finishes streaming in the vehicle's wheel controllers.
-    void finish_render_streaming(VehicleRef ref) { world_.at(ref).render->finish_streaming(); }
+    void finish_render_streaming(VehicleRef ref) {
+        if (const auto& render = world_.at(ref).render) render->finish_streaming();
+    }
     void set_lowered_suspension(VehicleRef ref, bool on) {
         world_.at(ref).wheel_set.set_lowered(on);
     }

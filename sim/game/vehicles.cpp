@@ -34,11 +34,6 @@ void build_plate(const PlacedObject& object, const VehicleDesign& design) {
 
 }  // namespace
 
-SimVehicle::SimVehicle(VehicleRef ref_, std::uint32_t id_, const VehicleDesign& design)
-    : SimVehicle(ref_, id_, design,
-                 ObjectPlacer(3 + 2 * design.wheel_count, kLargestObject, design.object_offset,
-                              design.placement_shuffle)) {}
-
 SimVehicle::SimVehicle(VehicleRef ref_, std::uint32_t id_, const VehicleDesign& design,
                        ObjectPlacer&& placer)
     : ref(ref_),
@@ -77,10 +72,14 @@ VehicleRef VehicleWorld::create(const VehicleDesign& design) {
     return ref;
 }
 
-std::unique_ptr<SimVehicle> VehicleWorld::build(VehicleRef ref, const VehicleDesign& design) {
+std::unique_ptr<SimVehicle> VehicleWorld::build(VehicleRef ref, const VehicleDesign& design,
+                                                std::unique_ptr<PlacedObject> body) {
     const std::uint32_t id = (design.id_upper_bits << 22) | kVehicleTypeBits |
                              static_cast<std::uint32_t>(next_serial_++ & 0x1FFFF);
-    auto v = std::make_unique<SimVehicle>(ref, id, design);
+    ObjectPlacer placer(3 + 2 * design.wheel_count, kLargestObject, design.object_offset,
+                        design.placement_shuffle);
+    if (body) placer.reuse_next(std::move(body));
+    auto v = std::make_unique<SimVehicle>(ref, id, design, std::move(placer));
     if (v->wheel_set.size() == 4) {
         std::vector<std::uint64_t> wheels;
         std::array<std::array<float, 2>, 4> sizes{};
@@ -106,7 +105,13 @@ void VehicleWorld::remove(VehicleRef ref) {
     vehicles_.erase(key_of(ref));
 }
 
-void VehicleWorld::reuse_reference(VehicleRef ref, const VehicleDesign& design) {
+void VehicleWorld::reuse_reference(VehicleRef ref, const VehicleDesign& design, bool same_address) {
+    if (same_address) {
+        std::unique_ptr<PlacedObject> body = std::move(at(ref).body);
+        remove(ref);
+        vehicles_[key_of(ref)] = build(ref, design, std::move(body));
+        return;
+    }
     // Built before the old one goes, so the new vehicle never lands at the old object's address.
     std::unique_ptr<SimVehicle> replacement = build(ref, design);
     remove(ref);

@@ -36,7 +36,6 @@ inline constexpr std::uint64_t kText = 0x80;   // from the inner object
 }  // namespace plate_field
 
 struct SimVehicle {
-    SimVehicle(VehicleRef ref, std::uint32_t id, const VehicleDesign& design);
     SimVehicle(VehicleRef ref, std::uint32_t id, const VehicleDesign& design,
                ObjectPlacer&& placer);
 
@@ -61,8 +60,9 @@ class VehicleWorld {
 
     VehicleRef create(const VehicleDesign& design);
     void remove(VehicleRef ref);
-    // Deletes the vehicle behind `ref` and creates another one under the same reference.
-    void reuse_reference(VehicleRef ref, const VehicleDesign& design);
+    // Deletes the vehicle behind `ref` and creates another one under the same reference; with
+    // `same_address` the new vehicle object takes the old one's place, as pooled objects do.
+    void reuse_reference(VehicleRef ref, const VehicleDesign& design, bool same_address = false);
 
     EntityRef character() const { return character_; }
     EntityRef switch_character();
@@ -88,7 +88,8 @@ class VehicleWorld {
   private:
     using Key = std::pair<std::uint64_t, std::uint64_t>;
     static Key key_of(VehicleRef ref) { return {ref.first, ref.second}; }
-    std::unique_ptr<SimVehicle> build(VehicleRef ref, const VehicleDesign& design);
+    std::unique_ptr<SimVehicle> build(VehicleRef ref, const VehicleDesign& design,
+                                      std::unique_ptr<PlacedObject> body = nullptr);
 
     ModelArchetypes archetypes_;
     std::map<Key, std::unique_ptr<SimVehicle>> vehicles_;

@@ -59,6 +59,33 @@ TEST_F(ParkedVehicles, RecordsLeaveSilentlyWhenTheVehicleIsGoneOrReplaced) {
     EXPECT_TRUE(host().log().empty());
 }
 
+// The game pools its vehicle objects: a three-wheeler may take a parked car's reference, place,
+// model and plate. The game says it exists, so its record stays; it cannot be held, so nothing
+// is written to it.
+TEST_F(ParkedVehicles, AThreeWheelerInAParkedCarsPlaceKeepsTheRecordAndGetsNothingWritten) {
+    const VehicleRef car = enter({0xff, "AB 12", 4});
+    command(*stance_command_id("front_width_up"), 4);
+    command(*stance_command_id("rear_height_down"), 2);
+    game().leave_vehicle();
+    heavy_tick();
+    ASSERT_EQ(parked().size(), 1u);
+    const std::uint64_t place = parked()[0].capture.vehicle;
+
+    game().reuse_reference(car, {0xff, "AB 12", 3}, true);
+    ASSERT_EQ(game().objects(car).vehicle, place);
+    const vornsim::VehicleReport built = game().report(car);
+    for (int i = 0; i < 3; ++i) heavy_tick();
+    ASSERT_EQ(parked().size(), 1u);
+    EXPECT_EQ(parked()[0].capture.wheel_count, 3u);
+    EXPECT_FALSE(parked()[0].applied);
+    const vornsim::VehicleReport now = game().report(car);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(now.wheels[k].x_m, built.wheels[k].x_m) << k;
+        EXPECT_EQ(now.wheels[k].height_offset_m, built.wheels[k].height_offset_m) << k;
+        EXPECT_EQ(now.wheels[k].basis, built.wheels[k].basis) << k;
+    }
+}
+
 TEST_F(ParkedVehicles, AnUnavailableVehicleIsReportedOncePerEpisode) {
     const VehicleRef car = enter({0xff, "AB 12", 4});
     command(*stance_command_id("rear_height_up"));
