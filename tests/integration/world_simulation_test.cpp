@@ -297,6 +297,7 @@ class WorldRun {
         WorldVehicle& v = any_vehicle();
         if (v.design.wheel_count != 4) return;
         const std::size_t wheel = below(4);
+        // A copy: the report is a temporary.
         const vornsim::WheelSizeReport now = game_->wheel_sizes(v.ref).wheels[wheel];
         const float scale = between(0.9f, 1.1f);
         game_->resize_wheel(v.ref, wheel,
