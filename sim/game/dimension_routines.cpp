@@ -52,7 +52,7 @@ std::uint64_t run_dimension_routine(VehicleWorld& world, CollisionQuirk quirk, s
             const auto count = peek<std::uint32_t>(a + wheel_set_field::kWheelCount);
             const auto wheels = peek<std::uint64_t>(a + wheel_set_field::kWheels);
             for (std::uint32_t i = 0; i < count; ++i)
-                refresh_contact(peek<std::uint64_t>(wheels + 8 * i));
+                refresh_contact(peek<std::uint64_t>(wheels + sizeof(std::uint64_t) * i));
             return 1;
         }
         case game_rva::kCollisionOwner: {

@@ -117,7 +117,7 @@ VehicleCollision::VehicleCollision(std::uint64_t image_base, const ModelArchetyp
                 archetype.key(static_cast<std::size_t>(wheel)));
         }
         poke<std::int16_t>(o.keys + cf::kKeyEntrySize * m, key);
-        poke<std::uint64_t>(o.parts + 8 * m, part);
+        poke<std::uint64_t>(o.parts + sizeof(std::uint64_t) * m, part);
     }
     poke<std::uint8_t>(o.composite + cf::kCompositeFlags, kRefitBit);
     refit();
@@ -131,12 +131,14 @@ std::vector<SimBlock*> VehicleCollision::blocks() const {
 void VehicleCollision::clone_part(std::uint32_t index, bool reappears) {
     const auto count = peek<std::uint16_t>(objects_.composite + cf::kCompositePartCount);
     if (index >= count || clone_count_ == kCloneCapacity) return;
-    const std::uint64_t source = peek<std::uint64_t>(objects_.parts + 8 * index);
+    const std::uint64_t source =
+        peek<std::uint64_t>(objects_.parts + sizeof(std::uint64_t) * index);
     const std::uint64_t clone = clones_->address() + kShapeStride * clone_count_++;
     std::memcpy(reinterpret_cast<void*>(clone), reinterpret_cast<const void*>(source),
                 kShapeStride);
-    poke<std::uint64_t>(objects_.parts + 8 * index, clone);
-    if (reappears) poke<std::uint64_t>(objects_.parts + 8 * ((index + 1) % count), clone);
+    poke<std::uint64_t>(objects_.parts + sizeof(std::uint64_t) * index, clone);
+    if (reappears)
+        poke<std::uint64_t>(objects_.parts + sizeof(std::uint64_t) * ((index + 1) % count), clone);
 }
 
 void VehicleCollision::refit() {
@@ -145,7 +147,7 @@ void VehicleCollision::refit() {
     float bounds = 0.0f;
     const auto count = peek<std::uint16_t>(objects_.composite + cf::kCompositePartCount);
     for (std::uint32_t m = 0; m < count; ++m) {
-        const std::uint64_t part = peek<std::uint64_t>(objects_.parts + 8 * m);
+        const std::uint64_t part = peek<std::uint64_t>(objects_.parts + sizeof(std::uint64_t) * m);
         if (peek<std::uint8_t>(part + cf::kCylinderKind) == kCylinderKindValue)
             bounds = std::max(bounds, peek<float>(part + cf::kCylinderRadius));
     }

@@ -25,7 +25,8 @@ WheelSizesReport wheel_sizes_report(const SimVehicle& v) {
         if (v.collision) {
             const CollisionObjects& c = v.collision->objects();
             const auto key = peek<std::uint16_t>(w + wheel_size_field::kCollisionKey);
-            const auto cylinder = peek<std::uint64_t>(c.parts + 8 * c.wheel_parts[i]);
+            const auto cylinder =
+                peek<std::uint64_t>(c.parts + sizeof(std::uint64_t) * c.wheel_parts[i]);
             const auto archetype =
                 peek<std::uint64_t>(c.archetype_table + collision_field::kArchetypeFirst +
                                     collision_field::kArchetypeStride * key);

@@ -120,7 +120,8 @@ std::string draw_stance_svg(const std::string& title, const VehicleReport& geome
     // ride height dashed behind them.
     svg += text(40, 62, "From the front", "start", 15);
     svg += line(30, kGroundY, kWidth - 30, kGroundY, "stroke=\"#6b5b45\" stroke-width=\"2\"");
-    for (int axle = 1; axle >= 0; --axle) {
+    // The rear first, so that the front is drawn over it.
+    for (std::size_t axle : {std::size_t{1}, std::size_t{0}}) {
         const double clearance =
             kBodyClearance + 0.5 * (geometry.wheels[2 * axle].height_offset_m +
                                     geometry.wheels[2 * axle + 1].height_offset_m);
