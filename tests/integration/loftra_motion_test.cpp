@@ -122,6 +122,18 @@ TEST_F(LoftraMotionInGame, ARefusedWritePausesTheGlideWhereItIsAndLogsOnce) {
     EXPECT_LT(front_height_offset(), height);
 }
 
+TEST_F(LoftraMotionInGame, WheelsRebuiltMidGlideAreRecoveredAndWrittenInTheSameTick) {
+    low_and_high();
+    air("air_apply_1");
+    ticks(2, 0.1);
+    const float height = front_height_offset();
+    game().rebuild_wheels(car_);
+    host().tick(0.1);  // a light tick: only the Loftra step can recover the binding
+    EXPECT_EQ(state().status_text, "Moving to Loftra preset 1.");
+    EXPECT_NEAR(loftra().motion.elapsed, 0.3, 1e-9);
+    EXPECT_LT(front_height_offset(), height - 0.001f);
+}
+
 TEST_F(LoftraMotionInGame, AManualChangeEndsTheGlideWhereItIsAndHoldsTheAutomaticMode) {
     low_and_high();
     air("air_apply_1");
