@@ -54,13 +54,17 @@ TEST_F(LoftraMotionInGame, APresetGlidesFrontFirstAndArrivesOnce) {
     EXPECT_EQ(state().status_text, "something else");  // arrival is reported once
 }
 
-TEST_F(LoftraMotionInGame, ThePresetAlreadyStoodOnStartsNothing) {
+TEST_F(LoftraMotionInGame, ThePresetAlreadyStoodOnStartsNothingAndTellsTheGameNothing) {
     low_and_high();
+    const std::size_t changed = host().native_calls(vornsim::native_hash::kVehicleChanged);
     air("air_apply_2");
     EXPECT_FALSE(loftra().motion.running);
     EXPECT_EQ(state().status_text, "Moving to Loftra preset 2.");
     ticks(10, 0.1);
     EXPECT_EQ(state().status_text, "Moving to Loftra preset 2.");
+    EXPECT_EQ(host().native_calls(vornsim::native_hash::kVehicleChanged), changed);
+    air("air_apply_1");  // a glide starts: the game hears of it once
+    EXPECT_EQ(host().native_calls(vornsim::native_hash::kVehicleChanged), changed + 1);
 }
 
 TEST_F(LoftraMotionInGame, AtRestTheVehicleFollowsItsNativeReference) {
