@@ -199,14 +199,18 @@ TEST_F(LoftraMotionInGame, WithoutAParkedPresetTheInUseQuestionIsNeverAsked) {
     EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kParked);
 }
 
-TEST_F(LoftraMotionInGame, BadSpeedReadingsSkipTheDecision) {
+TEST_F(LoftraMotionInGame, BadSpeedReadingsSkipTheDecisionAndKeepTheLastValidSpeed) {
     low_and_high();
     air("air_auto");
     game().set_in_use(car_, true);
+    const float crawl = 1.0f / 3.6f;  // between the thresholds: no decision
+    game().set_speed(car_, crawl);
+    host().tick(0.1);
     for (float bad : {-1.0f, NAN, INFINITY}) {
         game().set_speed(car_, bad);
         ticks(30, 0.1);
         EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kUnknown) << bad;
+        EXPECT_EQ(loftra().last_speed, crawl) << bad;
     }
 }
 
