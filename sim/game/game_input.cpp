@@ -35,15 +35,12 @@ Fn through(std::uint64_t slot) {
 }  // namespace
 
 GameInput::GameInput(const ImportSlots& slots)
-    : slots_(slots), calls_{imported("USER32.dll!PeekMessageW"),
-                            imported("USER32.dll!DispatchMessageW"),
-                            imported("USER32.dll!GetAsyncKeyState"),
-                            imported("USER32.dll!GetKeyState"),
-                            imported("USER32.dll!GetKeyboardState"),
-                            imported("USER32.dll!GetRawInputData"),
-                            imported("XINPUT1_4.dll!XInputGetState"),
-                            imported("USER32.dll!DefWindowProcW"),
-                            imported("USER32.dll!SetCursorPos")} {
+    : slots_(slots),
+      calls_{imported("USER32.dll!PeekMessageW"),      imported("USER32.dll!DispatchMessageW"),
+             imported("USER32.dll!GetAsyncKeyState"),  imported("USER32.dll!GetKeyState"),
+             imported("USER32.dll!GetKeyboardState"),  imported("USER32.dll!GetRawInputData"),
+             imported("XINPUT1_4.dll!XInputGetState"), imported("USER32.dll!DefWindowProcW"),
+             imported("USER32.dll!SetCursorPos"),      imported("USER32.dll!GetCursorPos")} {
     g_game.store(this);
     recreate_window();
 }
@@ -94,6 +91,7 @@ void GameInput::read_devices() {
     const auto key_state = through<decltype(&u::GetKeyState)>(calls_.key_state);
     const auto keyboard = through<decltype(&u::GetKeyboardState)>(calls_.keyboard);
     const auto pad = through<decltype(&os::xinput1_4::XInputGetState)>(calls_.pad);
+    const auto cursor = through<decltype(&u::GetCursorPos)>(calls_.cursor_read);
     GameSaw reads;
     for (std::int32_t vk = 0; vk < 256; ++vk) {
         if (async_key != nullptr)
@@ -104,7 +102,9 @@ void GameInput::read_devices() {
     for (std::uint32_t i = 0; i < 4; ++i)
         reads.pad_result[i] =
             pad == nullptr ? os::ERROR_DEVICE_NOT_CONNECTED : pad(i, &reads.pads[i]);
+    if (cursor != nullptr) cursor(&reads.cursor);
     std::lock_guard lock(mutex_);
+    saw_.cursor = reads.cursor;
     saw_.async_down = reads.async_down;
     saw_.key_state = reads.key_state;
     saw_.keyboard = reads.keyboard;

@@ -33,6 +33,7 @@ struct GameSaw {
     std::array<std::uint8_t, 256> keyboard{};   // GetKeyboardState
     std::array<std::int16_t, 256> key_state{};  // GetKeyState
     std::array<std::uint32_t, 4> pad_result{};
+    os::user32::POINT cursor{};  // GetCursorPos
     std::array<os::XINPUT_STATE, 4> pads{};
     std::size_t cursor_moves_refused = 0;  // SetCursorPos calls that did not move the cursor
 };
@@ -75,7 +76,8 @@ class GameInput {
     ImportSlots slots_;
     // The slots the game calls through, found once as a loader-resolved game would.
     struct CallSlots {
-        std::uint64_t peek, dispatch, async_key, key_state, keyboard, raw_input, pad, def, cursor;
+        std::uint64_t peek, dispatch, async_key, key_state, keyboard, raw_input, pad, def, cursor,
+            cursor_read;
     } calls_;
     os::HWND window_ = nullptr;
     mutable std::mutex mutex_;

@@ -77,7 +77,9 @@ class SimGame {
     // meshes and contact follow as the game's own resize has them.
     void resize_wheel(VehicleRef ref, std::size_t wheel, std::array<float, 4> native);
     // The game finishes streaming in the vehicle's wheel controllers.
-    void finish_render_streaming(VehicleRef ref) { world_.at(ref).render->finish_streaming(); }
+    void finish_render_streaming(VehicleRef ref) {
+        if (const auto& render = world_.at(ref).render) render->finish_streaming();
+    }
     void set_lowered_suspension(VehicleRef ref, bool on) {
         world_.at(ref).wheel_set.set_lowered(on);
     }

@@ -3,6 +3,7 @@
 // plain car; every other field is something the game varies between its models and that a plugin
 // must read rather than assume.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ struct VehicleDesign {
     // Nonzero: the objects are placed in an order drawn from this number rather than in the
     // order they are allocated.
     std::uint32_t placement_shuffle = 0;
+    // Each axle's wheels as built: radius, rim radius, width and rim width (0: the rim takes the
+    // tire's width), metres. Their cylinders in the model's collision take the first car's size.
+    std::array<float, 4> front_wheel = {0.33f, 0.21f, 0.245f, 0.0f};
+    std::array<float, 4> rear_wheel = {0.33f, 0.21f, 0.245f, 0.0f};
     WheelControllers controllers = WheelControllers::tire_and_rim;
 };
 

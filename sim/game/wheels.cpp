@@ -66,13 +66,14 @@ void build_wheel(std::uint64_t w, std::uint64_t u, std::uint64_t body, std::size
     poke<std::uint64_t>(w + wheel_field::kOwner, body);
     poke<std::uint32_t>(w + wheel_field::kFlags, i % 2 == 0 ? 0x2u : 0x0u);
     poke<std::uint32_t>(w + wheel_field::kRenderId, static_cast<std::uint32_t>(0x40 + i));
-    const float native[4] = {0.33f, 0.21f, 0.245f, 0.0f};
-    std::memcpy(reinterpret_cast<void*>(w + wheel_field::kNativeDimensions), native,
+    const std::array<float, 4>& native = front ? design.front_wheel : design.rear_wheel;
+    std::memcpy(reinterpret_cast<void*>(w + wheel_field::kNativeDimensions), native.data(),
                 sizeof(native));
-    poke<float>(w + 0x1284, 0.33f);
-    poke<float>(w + 0x1288, 0.21f);
-    poke<float>(w + 0x128C, 0.245f);
-    poke<float>(w + 0x12A4, 0.29f);
+    // The game's auxiliary dimensions: two follow the radii, one the width, one the radius.
+    poke<float>(w + 0x1284, native[0]);
+    poke<float>(w + 0x1288, native[1]);
+    poke<float>(w + 0x128C, native[2]);
+    poke<float>(w + 0x12A4, 0.88f * native[0]);
     const float height = kStrutBase + design.height_offset_m + reference;
     poke<float>(w + wheel_field::kRig, height);
     poke<float>(pose_translation(w) + 4, height);

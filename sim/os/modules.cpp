@@ -1,6 +1,7 @@
 #include "sim/os/modules.h"
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -13,6 +14,7 @@ struct Registry {
     std::mutex mutex;
     std::vector<std::uint64_t> pins;
     std::set<std::uint64_t> refused;
+    std::map<std::uint64_t, std::uint64_t> rewrites;
 };
 
 Registry& registry() {
@@ -62,6 +64,21 @@ bool protection_change_refused(std::uint64_t address, std::uint64_t size) {
     std::lock_guard lock(r.mutex);
     const auto it = r.refused.lower_bound(address);
     return it != r.refused.end() && *it < address + size;
+}
+
+void rewrite_after_protection_change(std::uint64_t address, std::uint64_t value) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.rewrites[address] = value;
+}
+
+void take_rewrite(std::uint64_t address, std::uint64_t size) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    const auto it = r.rewrites.lower_bound(address);
+    if (it == r.rewrites.end() || it->first >= address + size) return;
+    std::atomic_ref<std::uint64_t>(*reinterpret_cast<std::uint64_t*>(it->first)).store(it->second);
+    r.rewrites.erase(it);
 }
 
 }  // namespace vornsim::os

@@ -21,4 +21,10 @@ void clear_module_pins();
 void refuse_protection_change(std::uint64_t address, bool refuse);
 bool protection_change_refused(std::uint64_t address, std::uint64_t size);
 
+// The next protection change of a range holding `address` is followed by `value` being
+// written there, as another thread rewriting the word at that moment would.
+void rewrite_after_protection_change(std::uint64_t address, std::uint64_t value);
+// Done by the system after a successful change: performs a pending rewrite in the range.
+void take_rewrite(std::uint64_t address, std::uint64_t size);
+
 }  // namespace vornsim::os

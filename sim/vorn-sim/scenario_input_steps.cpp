@@ -175,7 +175,9 @@ void ScenarioRunner::print_input() {
     out_ << "input: the player holds" << (held.empty() ? " nothing" : held) << "; cursor at "
          << cursor.x - area.left << "," << cursor.y - area.top << " in the game window; pad 0 "
          << pad_text(os::pad(0).buttons) << '\n';
-    out_ << "  the game reads as held" << (game_held.empty() ? " nothing" : game_held) << "; pad 0 "
+    out_ << "  the game reads as held" << (game_held.empty() ? " nothing" : game_held)
+         << "; the cursor at " << saw.cursor.x - area.left << "," << saw.cursor.y - area.top
+         << "; pad 0 "
          << (saw.pad_result[0] == 0 ? pad_text(saw.pads[0].Gamepad.wButtons) : "absent") << '\n';
     std::string keys;
     for (const auto& [message, vk] : saw.key_messages)

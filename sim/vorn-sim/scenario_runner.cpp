@@ -1,6 +1,7 @@
 #include "scenario_runner.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -52,6 +53,30 @@ std::uint32_t to_u32(const ScenarioStep& step, const std::string& key, std::uint
                                     : static_cast<std::uint32_t>(whole_number(step, it->second));
 }
 
+// Radius, rim radius, width and rim width in metres, separated by commas.
+std::array<float, 4> wheel_dimensions(const ScenarioStep& step, const std::string& key,
+                                      const std::array<float, 4>& fallback) {
+    const auto it = step.options.find(key);
+    if (it == step.options.end()) return fallback;
+    std::array<float, 4> out{};
+    std::stringstream in(it->second);
+    std::string part;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (!std::getline(in, part, ','))
+            throw ScenarioError(step.line, key + " needs radius,rim_radius,width,rim_width");
+        out[i] = static_cast<float>(to_double(step, part));
+    }
+    return out;
+}
+
+WheelControllers wheel_controllers(const ScenarioStep& step, const std::string& name) {
+    if (name == "tire_and_rim") return WheelControllers::tire_and_rim;
+    if (name == "none") return WheelControllers::none;
+    if (name == "two_tires") return WheelControllers::two_tires;
+    if (name == "streaming") return WheelControllers::streaming;
+    throw ScenarioError(step.line, "controllers are tire_and_rim, none, two_tires or streaming");
+}
+
 VehicleDesign vehicle_design(const ScenarioStep& step) {
     VehicleDesign d;
     d.model =
@@ -67,6 +92,9 @@ VehicleDesign vehicle_design(const ScenarioStep& step) {
     d.id_upper_bits = to_u32(step, "id_bits", d.id_upper_bits);
     d.object_offset = to_u32(step, "offset", d.object_offset);
     d.placement_shuffle = to_u32(step, "shuffle", d.placement_shuffle);
+    d.front_wheel = wheel_dimensions(step, "front_wheel", d.front_wheel);
+    d.rear_wheel = wheel_dimensions(step, "rear_wheel", d.rear_wheel);
+    d.controllers = wheel_controllers(step, step.option("controllers", "tire_and_rim"));
     if (d.object_offset % 16 != 0)
         throw ScenarioError(step.line, "offset must be a multiple of 16");
     if (d.id_upper_bits >= 1024) throw ScenarioError(step.line, "id_bits must be below 1024");
@@ -178,6 +206,8 @@ void ScenarioRunner::play(const ScenarioStep& step) {
              static_cast<float>(to_double(step, step.word(3, "a rim radius"))),
              static_cast<float>(to_double(step, step.word(4, "a width"))),
              static_cast<float>(to_double(step, step.word(5, "a rim width")))});
+    } else if (verb == "stream-in") {
+        game_->finish_render_streaming(vehicle(step, 0));
     } else if (verb == "draw") {
         draw(step);
     } else if (verb == "stand-down") {

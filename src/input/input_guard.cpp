@@ -104,10 +104,7 @@ void remove_input_guard(InputGuard& guard) {
     unhook_window();
     restore_slots(guard);
     state.wheel_total.exchange(0);
-    guard.flags = 0;
-    guard.press_count = guard.release_count = 0;
-    guard.cursor_x = guard.cursor_y = guard.client_width = guard.client_height = 0;
-    guard.press_x = guard.press_y = guard.wheel = 0;
+    guard.pointer = PointerSnapshot{};
     guard.press_latched = guard.button_was_down = false;
 }
 

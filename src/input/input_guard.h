@@ -14,6 +14,22 @@ struct ImportPatch {
     std::uintptr_t replacement = 0;  // what it holds now
 };
 
+// The pointer as the menu script sees it: cursor in the game window's client area (bits of
+// `flags` in pointer_snapshot.h), the client size, left-button presses and the wheel turns
+// taken from the game.
+struct PointerSnapshot {
+    std::int32_t flags = 0;
+    std::int32_t press_count = 0;
+    std::int32_t release_count = 0;
+    std::int32_t cursor_x = 0;
+    std::int32_t cursor_y = 0;
+    std::int32_t client_width = 0;
+    std::int32_t client_height = 0;
+    std::int32_t press_x = 0;
+    std::int32_t press_y = 0;
+    std::int32_t wheel = 0;
+};
+
 // Bits of `coverage` that must all be set for a complete guard: GetAsyncKeyState,
 // GetRawInputData, XInputGetState.
 inline constexpr std::uint32_t kCompleteCoverage = 0x19;
@@ -28,17 +44,8 @@ struct InputGuard {
     std::vector<ImportPatch> patches;
     std::uint32_t coverage = 0;  // bit j: import j of the hooked table is patched
 
-    // Pointer tracking of take_pointer_snapshot.
-    std::uint32_t flags = 0;
-    std::int32_t press_count = 0;
-    std::int32_t release_count = 0;
-    std::int32_t cursor_x = 0;
-    std::int32_t cursor_y = 0;
-    std::int32_t client_width = 0;
-    std::int32_t client_height = 0;
-    std::int32_t press_x = 0;
-    std::int32_t press_y = 0;
-    std::int32_t wheel = 0;
+    // Pointer tracking of take_pointer_snapshot: its last sample, and the press in progress.
+    PointerSnapshot pointer;
     bool press_latched = false;
     bool button_was_down = false;
 

@@ -24,23 +24,24 @@ bool owned_by_this_process(platform::WindowHandle window) {
 // A press counts once, only when it began over the game with Ctrl up; Ctrl or losing the game
 // during the press interrupts it (release_count 0).
 void track_press(InputGuard& guard, bool valid, bool look, bool down) {
+    PointerSnapshot& p = guard.pointer;
     if (!valid || look) {
         guard.button_was_down = down;
-        guard.release_count = 0;
+        p.release_count = 0;
         guard.press_latched = false;
         return;
     }
     if (!down) guard.button_was_down = false;
     if (!guard.button_was_down && down) {
-        guard.flags |= pointer_flag::kPressHeld;
+        p.flags |= static_cast<std::int32_t>(pointer_flag::kPressHeld);
         if (!guard.press_latched) {
-            ++guard.press_count;
-            guard.press_x = guard.cursor_x;
-            guard.press_y = guard.cursor_y;
+            ++p.press_count;
+            p.press_x = p.cursor_x;
+            p.press_y = p.cursor_y;
             guard.press_latched = true;
         }
     } else if (guard.press_latched) {
-        guard.release_count = guard.press_count;
+        p.release_count = p.press_count;
         guard.press_latched = false;
     }
 }
@@ -59,25 +60,17 @@ PointerSnapshot take_pointer_snapshot(InputGuard& guard) {
     const bool look = valid && key_held(kVkControl);
     state.look_mode.store(look);
 
-    guard.flags = (guard.complete() ? pointer_flag::kGuardComplete : 0) |
-                  (valid ? pointer_flag::kCursorValid : 0) | (look ? pointer_flag::kLookMode : 0);
-    guard.cursor_x = x;
-    guard.cursor_y = y;
-    guard.client_width = width;
-    guard.client_height = height;
-    guard.wheel = state.wheel_total.load();
+    PointerSnapshot& p = guard.pointer;
+    p.flags = static_cast<std::int32_t>((guard.complete() ? pointer_flag::kGuardComplete : 0) |
+                                        (valid ? pointer_flag::kCursorValid : 0) |
+                                        (look ? pointer_flag::kLookMode : 0));
+    p.cursor_x = x;
+    p.cursor_y = y;
+    p.client_width = width;
+    p.client_height = height;
+    p.wheel = state.wheel_total.load();
     track_press(guard, valid, look, key_held(kVkLeftButton));
-
-    return PointerSnapshot{static_cast<std::int32_t>(guard.flags),
-                           guard.press_count,
-                           guard.release_count,
-                           guard.cursor_x,
-                           guard.cursor_y,
-                           guard.client_width,
-                           guard.client_height,
-                           guard.press_x,
-                           guard.press_y,
-                           guard.wheel};
+    return p;
 }
 
 }  // namespace rakoda

@@ -109,8 +109,10 @@ class GuardedStepsDeathTest : public ::testing::Test {
   protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 
-    static void with_default_disposition() {
-        std::signal(SIGSEGV, SIG_DFL);  // a sanitizer's own handler would report and exit
+    static void with_default_disposition() { with_disposition(SIG_DFL); }
+    // A sanitizer's own handler would report and exit: the case sets what was there before us.
+    static void with_disposition(void (*previous)(int)) {
+        std::signal(SIGSEGV, previous);
         ASSERT_TRUE(run_fault_guarded(&nothing, nullptr));
     }
 };
@@ -121,6 +123,24 @@ TEST_F(GuardedStepsDeathTest, ARaisedSignalEndsTheProcess) {
             with_default_disposition();
             std::raise(SIGSEGV);
             _exit(0);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+}
+
+// Ignored before us: a sent signal stays ignored, a real fault still ends the process.
+TEST_F(GuardedStepsDeathTest, AnIgnoredDispositionIgnoresOnlySentSignals) {
+    EXPECT_EXIT(
+        {
+            with_disposition(SIG_IGN);
+            std::raise(SIGSEGV);
+            _exit(7);
+        },
+        ::testing::ExitedWithCode(7), "");
+    EXPECT_EXIT(
+        {
+            with_disposition(SIG_IGN);
+            (void)*unmapped;
+            _exit(7);
         },
         ::testing::KilledBySignal(SIGSEGV), "");
 }

@@ -276,6 +276,19 @@ TEST(InputGuardImages, ASlotThatCannotBeUnprotectedKeepsItsFunctionAndItsBitClea
     os::refuse_protection_change(image.slot("USER32.dll!GetKeyState"), false);
 }
 
+TEST(InputGuardImages, ASlotRewrittenBetweenReadAndSwapIsLeftToItsWriter) {
+    TestImage image(vornsim::game_imports());
+    const std::uint64_t slot = image.slot("USER32.dll!SetCursorPos");
+    const std::uintptr_t theirs = 0x7FF0'0000'4321;
+    os::rewrite_after_protection_change(slot, theirs);
+    InputGuard guard;
+    EXPECT_EQ(install_input_guard(guard, image.base()), 0x7Fu);
+    EXPECT_EQ(image.content("USER32.dll!SetCursorPos"), theirs);
+    for (const ImportPatch& patch : guard.patches) EXPECT_NE(patch.slot, slot);
+    remove_input_guard(guard);
+    EXPECT_EQ(image.content("USER32.dll!SetCursorPos"), theirs);
+}
+
 using InputGuardWorld = InputWorld;
 
 TEST_F(InputGuardWorld, TheGameImageIsFullyCoveredAtStartUp) {

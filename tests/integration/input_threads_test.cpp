@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -68,6 +69,12 @@ TEST_F(InputThreads, GameThreadsReadInputWhileTheTickHoldsAndReleasesIt) {
             }
         });
     }
+    // On a loaded machine the game threads may not have run yet: let them read before the tick
+    // starts, so that their reads overlap it (bounded, so a thread that never runs still fails
+    // the check below instead of hanging).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (reads.load() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     // The tick thread: holds open and closed, pointer samples and key polls, as the menu drives.
     let_the_game_run(1);
     for (int i = 0; i < 400; ++i) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "sim/game/native_hashes.h"
 #include "sim/game/sim_memory.h"
 #include "support/allocation_counter.h"
 #include "support/loftra_fixture.h"
@@ -174,6 +175,12 @@ TEST_F(LoftraMotionInGame, WithoutAParkedPresetTheInUseQuestionIsNeverAsked) {
     game().set_speed(car_, 20.0f / 3.6f);
     ticks(5, 0.1);
     EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kMoving);
+    EXPECT_EQ(host().native_calls(vornsim::native_hash::kVehicleInUse), 0u);
+    EXPECT_GT(host().native_calls(vornsim::native_hash::kVehicleSpeed), 0u);
+    air("air_parked");
+    ticks(2, 0.1);
+    EXPECT_GT(host().native_calls(vornsim::native_hash::kVehicleInUse), 0u);
+    EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kParked);
 }
 
 TEST_F(LoftraMotionInGame, BadSpeedReadingsSkipTheDecision) {
@@ -185,6 +192,21 @@ TEST_F(LoftraMotionInGame, BadSpeedReadingsSkipTheDecision) {
         ticks(30, 0.1);
         EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kUnknown) << bad;
     }
+}
+
+TEST_F(LoftraMotionInGame, TheAutomaticModeWaitsWhileTheGeometryIsNotApplied) {
+    low_and_high();
+    air("air_auto");
+    game().set_lowered_suspension(car_, true);
+    heavy_tick();
+    ASSERT_FALSE(state().geometry_applied);
+    game().set_speed(car_, 20.0f / 3.6f);
+    ticks(5, 0.1);
+    EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kUnknown);
+    game().set_lowered_suspension(car_, false);
+    heavy_tick();
+    host().tick(0.016);
+    EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kMoving);
 }
 
 TEST_F(LoftraMotionInGame, AfterAnAppliedPresetTheFirstAutomaticDecisionIsOnlyRecorded) {

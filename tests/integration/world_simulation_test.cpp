@@ -58,7 +58,9 @@ struct WorldVehicle {
     VehicleRef ref;
     vornsim::VehicleDesign design;
     vornsim::VehicleReport built;
-    bool basis_turned = false;  // turned behind the plugin's back: the writer must refuse
+    vornsim::WheelSizesReport built_sizes;
+    bool basis_turned = false;    // turned behind the plugin's back: the writer must refuse
+    bool wheels_resized = false;  // by the Mod Shop: its size, not the built one, is scaled
 };
 
 // What the driver covered, over all seeds.
@@ -154,7 +156,8 @@ class WorldRun {
         if (roll < 87) return toggle_lowered();
         if (roll < 89) return delete_one();
         if (roll < 91) return reuse();
-        if (roll < 93) return turn_basis();
+        if (roll < 92) return turn_basis();
+        if (roll < 93) return mod_shop();
         if (roll < 95) return stand_down();
         return inject_fault();
     }
@@ -168,8 +171,18 @@ class WorldRun {
         static const char* const kInvalid[] = {"", "    ", "AB$12", "RAK-007"};
         static const std::uint64_t kModels[] = {0x1E2D3C00u, 0x1E2D3C01u, 0x9F3A00001E2D3C02u,
                                                 0x00000001FFFFFFFFu, 0x7E57u};
+        // Each model has wheels of its own, some with rims narrower than their tires.
+        static const std::array<float, 4> kWheels[5][2] = {
+            {{0.33f, 0.21f, 0.245f, 0.0f}, {0.33f, 0.21f, 0.245f, 0.0f}},
+            {{0.31f, 0.19f, 0.205f, 0.0f}, {0.32f, 0.20f, 0.235f, 0.0f}},
+            {{0.36f, 0.23f, 0.255f, 0.23f}, {0.37f, 0.24f, 0.295f, 0.27f}},
+            {{0.40f, 0.26f, 0.265f, 0.0f}, {0.40f, 0.26f, 0.265f, 0.0f}},
+            {{0.29f, 0.17f, 0.185f, 0.17f}, {0.30f, 0.18f, 0.215f, 0.0f}}};
         vornsim::VehicleDesign d;
-        d.model = kModels[below(5)];
+        const std::uint64_t model = below(5);
+        d.model = kModels[model];
+        d.front_wheel = kWheels[model][0];
+        d.rear_wheel = kWheels[model][1];
         d.plate = chance(10) ? kInvalid[below(4)] : kPlates[below(5)];
         const std::uint64_t wheels = below(10);
         d.wheel_count = wheels == 0 ? 3u : wheels == 1 ? 6u : 4u;
@@ -188,7 +201,7 @@ class WorldRun {
     }
 
     WorldVehicle record(VehicleRef ref, const vornsim::VehicleDesign& design) {
-        return WorldVehicle{ref, design, game_->report(ref), false};
+        return WorldVehicle{ref, design, game_->report(ref), game_->wheel_sizes(ref), false, false};
     }
     WorldVehicle& any_vehicle() { return vehicles_[below(vehicles_.size())]; }
     WorldVehicle* find(VehicleRef ref) {
@@ -277,6 +290,21 @@ class WorldRun {
         game_->turn_wheel_basis(v.ref, wheel, 3.0f);
         v.basis_turned = true;
         note("turn basis of wheel " + std::to_string(wheel) + " of " + describe(v));
+        disturb();
+    }
+    void mod_shop() {
+        if (page_made_read_only()) return;
+        WorldVehicle& v = any_vehicle();
+        if (v.design.wheel_count != 4) return;
+        const std::size_t wheel = below(4);
+        // A copy: the report is a temporary.
+        const vornsim::WheelSizeReport now = game_->wheel_sizes(v.ref).wheels[wheel];
+        const float scale = between(0.9f, 1.1f);
+        game_->resize_wheel(v.ref, wheel,
+                            {now.radius_m * scale, now.rim_radius_m * scale, now.width_m * scale,
+                             now.rim_width_m * scale});
+        v.wheels_resized = true;
+        note("Mod Shop resizes wheel " + std::to_string(wheel) + " of " + describe(v));
         disturb();
     }
     void stand_down() {
@@ -390,29 +418,45 @@ class WorldRun {
         const std::size_t k = below(o.wheels.size());
         // Where the plugin reads and writes: a wheel's pose and its rig page, its suspension,
         // the wheel set.
-        const std::uint64_t targets[] = {o.wheels[k], o.wheels[k] + 0x1000, o.suspensions[k],
-                                         o.wheel_set};
-        const std::uint64_t target = targets[below(4)];
+        // Each page with the field a short read cuts off: a wheel's pose and its rig page, its
+        // suspension, the wheel set, and a four-wheel car's render object and composite.
+        std::vector<std::array<std::uint64_t, 2>> targets = {
+            {o.wheels[k], o.wheels[k] + 0x10},
+            {o.wheels[k] + 0x1000, o.wheels[k] + 0x1290},
+            {o.suspensions[k], o.suspensions[k] + 0x48},
+            {o.wheel_set, o.wheel_set + 0x10}};
+        if (v.design.wheel_count == 4) {
+            const std::uint64_t render = game_->render(v.ref).address();
+            const std::uint64_t composite = game_->collision(v.ref).objects().composite;
+            targets.push_back({render, render + 0x848});
+            targets.push_back({composite, composite + 0x70});
+        }
+        const std::array<std::uint64_t, 2> target = targets[below(targets.size())];
         static const std::uint64_t kRoutines[] = {
             vornsim::game_rva::kVehicleFromRef,      vornsim::game_rva::kPlateText,
             vornsim::game_rva::kWheelSetById,        vornsim::game_rva::kWheelByComponent,
-            vornsim::game_rva::kSetSuspensionOffset, vornsim::game_rva::kApplySuspensionHeight};
+            vornsim::game_rva::kSetSuspensionOffset, vornsim::game_rva::kApplySuspensionHeight,
+            vornsim::game_rva::kSetWheelRadii,       vornsim::game_rva::kSetWheelWidth,
+            vornsim::game_rva::kRefreshTireMesh,     vornsim::game_rva::kRefreshRimMesh,
+            vornsim::game_rva::kRefreshWheelContact, vornsim::game_rva::kCollisionOwner,
+            vornsim::game_rva::kCloneCompositePart,  vornsim::game_rva::kSetCylinderRadius,
+            vornsim::game_rva::kRefitComposite};
         switch (below(3)) {
             case 0:
                 f.kind = ActiveFault::routine;
-                f.where = kRoutines[below(6)];
+                f.where = kRoutines[below(std::size(kRoutines))];
                 game_->fail_routine(f.where, true);
                 note("fail routine " + std::to_string(f.where));
                 break;
             case 1:
                 f.kind = ActiveFault::short_read;
-                f.where = target + (target == o.suspensions[k] ? 0x48 : 0x10);
+                f.where = target[1];
                 game_->short_read_at(f.where);
                 note("short read at " + std::to_string(f.where) + " of " + describe(v));
                 break;
             default:
                 f.kind = ActiveFault::read_only_page;
-                f.where = target;
+                f.where = target[0];
                 game_->set_page_access(f.where, vornsim::PageAccess::read_only);
                 note("read-only page at " + std::to_string(f.where) + " of " + describe(v));
                 break;
@@ -529,9 +573,24 @@ class WorldRun {
         return v.design.wheel_count == 4 && key_of(v).has_value();
     }
 
-    // A vehicle the plugin cannot hold keeps the geometry the game built it with.
+    // A vehicle the plugin cannot hold keeps the geometry and the wheels the game built it
+    // with, and no car's shared cylinder is ever resized: that would resize every car of the
+    // model.
     void check_untouched() {
         for (const WorldVehicle& v : vehicles_) {
+            const vornsim::WheelSizesReport sizes = game_->wheel_sizes(v.ref);
+            for (std::size_t k = 0; k < sizes.wheels.size(); ++k) {
+                const vornsim::WheelSizeReport &now = sizes.wheels[k],
+                                               &then = v.built_sizes.wheels[k];
+                if (v.design.wheel_count == 4 && !now.cylinder_owned &&
+                    (now.cylinder_radius_m != then.cylinder_radius_m ||
+                     now.cylinder_width_m != then.cylinder_width_m))
+                    return fail("a cylinder shared with the model was resized, wheel " +
+                                std::to_string(k) + " of " + describe(v));
+                if (!holdable(v) && !v.wheels_resized &&
+                    (now.radius_m != then.radius_m || now.width_m != then.width_m))
+                    return fail("the plugin resized a wheel of " + describe(v));
+            }
             if (holdable(v) || v.basis_turned) continue;
             const vornsim::VehicleReport report = game_->report(v.ref);
             for (std::size_t k = 0; k < report.wheels.size(); ++k) {
@@ -549,20 +608,21 @@ class WorldRun {
     void check_geometry() {
         const PluginState& s = state();
         if (s.tracked_key && s.geometry_applied)
-            check_stance(s.tracked_capture, current_working_values(s.loftra, s.settings), s.loftra,
-                         "tracked");
+            check_stance(s.tracked_capture, s.settings,
+                         current_working_values(s.loftra, s.settings), s.loftra, "tracked");
         for (const ParkedVehicle& p : s.parked_vehicles)
             if (p.applied)
-                check_stance(p.capture, current_working_values(p.loftra, p.settings), p.loftra,
-                             "parked");
+                check_stance(p.capture, p.settings, current_working_values(p.loftra, p.settings),
+                             p.loftra, "parked");
     }
 
     // `target`: the settings, or the air suspension's position while it glides. Once the air
     // suspension holds a native reference, heights are that reference (whole millimetres) plus
     // the target, less the reference the game holds now.
     static bool front_axle(std::size_t k) { return k < 2; }
-    void check_stance(const VehicleCapture& capture, const StanceWorkingValues& target,
-                      const LoftraState& loftra, const char* whose) {
+    void check_stance(const VehicleCapture& capture, const StanceSettings& settings,
+                      const StanceWorkingValues& target, const LoftraState& loftra,
+                      const char* whose) {
         const WorldVehicle* v = find(capture.ref);
         if (v == nullptr) return fail(std::string(whose) + " vehicle is no longer in the world");
         // A reference reused for a vehicle that cannot be captured keeps the old record (the
@@ -588,6 +648,40 @@ class WorldRun {
             if (!mismatch.empty())
                 return fail(std::string(whose) + " " + describe(*v) + " wheel " +
                             std::to_string(k) + ": " + mismatch);
+        }
+        if (!v->wheels_resized) check_wheel_sizes(*v, settings, whose);
+    }
+
+    // The built size scaled by the axle's percents, drawn, touching the ground and colliding at
+    // that size.
+    void check_wheel_sizes(const WorldVehicle& v, const StanceSettings& settings,
+                           const char* whose) {
+        const vornsim::WheelSizesReport sizes = game_->wheel_sizes(v.ref);
+        for (std::size_t k = 0; k < 4; ++k) {
+            const bool front = front_axle(k);
+            const double diameter = (front ? settings.front_wheel_diameter_percent
+                                           : settings.rear_wheel_diameter_percent) /
+                                    100.0;
+            const double width =
+                (front ? settings.front_wheel_width_percent : settings.rear_wheel_width_percent) /
+                100.0;
+            const vornsim::WheelSizeReport &got = sizes.wheels[k], &built = v.built_sizes.wheels[k];
+            const double want_radius = built.radius_m * diameter;
+            const double want_width = built.width_m * width;
+            const double kSize = 1e-5;
+            if (std::fabs(got.radius_m - want_radius) > kSize ||
+                std::fabs(got.width_m - want_width) > kSize ||
+                std::fabs(got.drawn_width_m - want_width) > kSize ||
+                std::fabs(got.contact_radius_m - want_radius) > kSize ||
+                std::fabs(got.cylinder_radius_m - want_radius) > kSize ||
+                std::fabs(got.cylinder_width_m - want_width) > kSize) {
+                std::ostringstream out;
+                out << whose << " " << describe(v) << " wheel " << k << ": radius " << got.radius_m
+                    << " drawn width " << got.drawn_width_m << " contact " << got.contact_radius_m
+                    << " cylinder " << got.cylinder_radius_m << " x " << got.cylinder_width_m
+                    << " (want " << want_radius << " x " << want_width << ")";
+                return fail(out.str());
+            }
         }
     }
 

@@ -9,11 +9,11 @@
 
 #include "host/entry_points.h"
 #include "host/plugin_state.h"
-#include "support/host_table.h"
 #include "sim/game/sim_game.h"
 #include "sim/host/game_folder.h"
 #include "sim/host/stand_in_host.h"
 #include "store/profile_directory.h"
+#include "support/host_table.h"
 
 namespace rakoda::test {
 

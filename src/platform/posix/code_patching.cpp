@@ -51,6 +51,7 @@ bool change_protection(std::uint64_t address, std::size_t size, std::uint32_t pr
     const std::uint64_t end = (address + size + page - 1) & ~(page - 1);
     if (::mprotect(reinterpret_cast<void*>(first), end - first, wanted) != 0) return false;
     old = region.protect;
+    vornsim::os::take_rewrite(address, size);
     return true;
 }
 

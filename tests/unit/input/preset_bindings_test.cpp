@@ -8,31 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "support/error_text.h"
 #include "support/scratch_directory.h"
 
 namespace rakoda::test {
 namespace {
 
-std::string error_of(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
 TEST(PresetBindings, ValidationRefusesBadReservedAndDuplicateKeys) {
     struct Case {
         PresetBindings bindings;
-        const char* error;  // empty: accepted
+        const char* error;
     };
     const char* kInvalid = "Invalid or reserved preset key";
     const char* kDuplicate = "Preset keys must be different";
     const std::vector<Case> cases = {
-        {{{{0, 0}, {0, 0}, {0, 0}}}, ""},
-        {{{{0x70, 0}, {0x70, 1}, {0x70, 7}}}, ""},  // same key, other modifiers
-        {{{{8, 0}, {254, 0}, {0, 0}}}, ""},
+        {{{{0, 0}, {0, 0}, {0, 0}}}, "no error"},
+        {{{{0x70, 0}, {0x70, 1}, {0x70, 7}}}, "no error"},  // same key, other modifiers
+        {{{{8, 0}, {254, 0}, {0, 0}}}, "no error"},
         {{{{0x70, 0}, {0, 0}, {0x70, 0}}}, kDuplicate},
         {{{{0, 0}, {0, 1}, {0, 0}}}, kInvalid},  // modifiers without a key
         {{{{255, 0}, {0, 0}, {0, 0}}}, kInvalid},
@@ -55,7 +47,7 @@ TEST(PresetBindings, ValidationRefusesBadReservedAndDuplicateKeys) {
         EXPECT_EQ(error_of([&] {
                       validate_preset_bindings({{{key, 0}, {0, 0}, {0, 0}}});
                   }),
-                  "")
+                  "no error")
             << key;
 }
 
@@ -67,7 +59,7 @@ TEST(PresetBindings, FilesAreReadStrictlyAndLeftAlone) {
         const char* error;
     };
     const std::vector<Case> cases = {
-        {"good", good, ""},
+        {"good", good, "no error"},
         {"an eighth line", good + "key_4=0\n", "Invalid Loftra bindings schema"},
         {"schema 2", "schema=2" + good.substr(8), "Invalid Loftra bindings schema"},
         {"six lines", good.substr(0, good.rfind("mod_3")), "Invalid Loftra bindings schema"},
@@ -89,7 +81,7 @@ TEST(PresetBindings, FilesAreReadStrictlyAndLeftAlone) {
         PresetBindings loaded{};
         EXPECT_EQ(error_of([&] { loaded = load_preset_bindings(dir.path()); }), c.error) << c.what;
         EXPECT_EQ(read_file(dir.path() / "bindings.ini"), c.text) << c.what;
-        if (std::string(c.error).empty()) {
+        if (std::string(c.error) == "no error") {
             EXPECT_EQ(loaded, (PresetBindings{{{112, 0}, {112, 1}, {0, 0}}})) << c.what;
         }
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "store/profile_directory.h"
+#include "support/error_text.h"
 #include "support/link_swapper.h"
 #include "support/scratch_directory.h"
 
@@ -15,6 +16,7 @@ namespace rakoda {
 namespace {
 
 namespace fs = std::filesystem;
+using test::error_of;
 using test::read_file;
 using test::ScratchDirectory;
 using test::write_file;
@@ -41,15 +43,6 @@ class LoftraFiles : public ::testing::Test {
 std::string seven_keys(const std::string& extra = "") {
     return "schema=1\nidentity=" + kName +
            "\nautomatic=1\nmoving=3\nstopped=2\nduration_ms=1500\norder=2\n" + extra;
-}
-
-std::string error_of(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 TEST_F(LoftraFiles, WithoutASettingsFileAProfileInASlotDirectoryIsThatSlotsPreset) {
