@@ -54,13 +54,17 @@ TEST_F(LoftraMotionInGame, APresetGlidesFrontFirstAndArrivesOnce) {
     EXPECT_EQ(state().status_text, "something else");  // arrival is reported once
 }
 
-TEST_F(LoftraMotionInGame, ThePresetAlreadyStoodOnStartsNothing) {
+TEST_F(LoftraMotionInGame, ThePresetAlreadyStoodOnStartsNothingAndTellsTheGameNothing) {
     low_and_high();
+    const std::size_t changed = host().native_calls(vornsim::native_hash::kVehicleChanged);
     air("air_apply_2");
     EXPECT_FALSE(loftra().motion.running);
     EXPECT_EQ(state().status_text, "Moving to Loftra preset 2.");
     ticks(10, 0.1);
     EXPECT_EQ(state().status_text, "Moving to Loftra preset 2.");
+    EXPECT_EQ(host().native_calls(vornsim::native_hash::kVehicleChanged), changed);
+    air("air_apply_1");  // a glide starts: the game hears of it once
+    EXPECT_EQ(host().native_calls(vornsim::native_hash::kVehicleChanged), changed + 1);
 }
 
 TEST_F(LoftraMotionInGame, AtRestTheVehicleFollowsItsNativeReference) {
@@ -120,6 +124,18 @@ TEST_F(LoftraMotionInGame, ARefusedWritePausesTheGlideWhereItIsAndLogsOnce) {
     EXPECT_TRUE(loftra().motion.running);
     EXPECT_NEAR(loftra().motion.elapsed, 0.55, 1e-9);  // resumed from the same point
     EXPECT_LT(front_height_offset(), height);
+}
+
+TEST_F(LoftraMotionInGame, WheelsRebuiltMidGlideAreRecoveredAndWrittenInTheSameTick) {
+    low_and_high();
+    air("air_apply_1");
+    ticks(2, 0.1);
+    const float height = front_height_offset();
+    game().rebuild_wheels(car_);
+    host().tick(0.1);  // a light tick: only the Loftra step can recover the binding
+    EXPECT_EQ(state().status_text, "Moving to Loftra preset 1.");
+    EXPECT_NEAR(loftra().motion.elapsed, 0.3, 1e-9);
+    EXPECT_LT(front_height_offset(), height - 0.001f);
 }
 
 TEST_F(LoftraMotionInGame, AManualChangeEndsTheGlideWhereItIsAndHoldsTheAutomaticMode) {
@@ -183,14 +199,18 @@ TEST_F(LoftraMotionInGame, WithoutAParkedPresetTheInUseQuestionIsNeverAsked) {
     EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kParked);
 }
 
-TEST_F(LoftraMotionInGame, BadSpeedReadingsSkipTheDecision) {
+TEST_F(LoftraMotionInGame, BadSpeedReadingsSkipTheDecisionAndKeepTheLastValidSpeed) {
     low_and_high();
     air("air_auto");
     game().set_in_use(car_, true);
+    const float crawl = 1.0f / 3.6f;  // between the thresholds: no decision
+    game().set_speed(car_, crawl);
+    host().tick(0.1);
     for (float bad : {-1.0f, NAN, INFINITY}) {
         game().set_speed(car_, bad);
         ticks(30, 0.1);
         EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kUnknown) << bad;
+        EXPECT_EQ(loftra().last_speed, crawl) << bad;
     }
 }
 
