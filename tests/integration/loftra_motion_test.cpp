@@ -138,6 +138,18 @@ TEST_F(LoftraMotionInGame, WheelsRebuiltMidGlideAreRecoveredAndWrittenInTheSameT
     EXPECT_LT(front_height_offset(), height - 0.001f);
 }
 
+TEST_F(LoftraMotionInGame, NoGlideStepRunsWhileTheGameAsksToStandDown) {
+    low_and_high();
+    air("air_apply_1");
+    ticks(2, 0.1);
+    const double elapsed = loftra().motion.elapsed;
+    const float height = front_height_offset();
+    game().set_stand_down(true);
+    ticks(10, 0.016);  // light ticks: the heavy tick stands down on its own
+    EXPECT_EQ(loftra().motion.elapsed, elapsed);
+    EXPECT_EQ(front_height_offset(), height);
+}
+
 TEST_F(LoftraMotionInGame, AManualChangeEndsTheGlideWhereItIsAndHoldsTheAutomaticMode) {
     low_and_high();
     air("air_apply_1");
