@@ -162,6 +162,20 @@ TEST_F(LoftraMotionInGame, AManualChangeEndsTheGlideWhereItIsAndHoldsTheAutomati
     EXPECT_TRUE(loftra().auto_mode.hold);
 }
 
+TEST_F(LoftraMotionInGame, AManualChangeInAutomaticModeSurvivesTheFirstDecision) {
+    low_and_high();
+    air("air_auto");
+    ASSERT_EQ(loftra().auto_mode.mode, auto_mode::kUnknown);
+    ASSERT_FALSE(loftra().auto_mode.hold);
+    command(*stance_command_id("front_height_up"));  // 35, off the moving preset (slot 2)
+    const float height = front_height_offset();
+    game().set_speed(car_, 10.0f / 3.6f);
+    ticks(25, 0.1);
+    EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kMoving);  // recorded only
+    EXPECT_EQ(loftra().target_slot, -1);
+    EXPECT_EQ(front_height_offset(), height);
+}
+
 TEST_F(LoftraMotionInGame, TheStatusCommandDoesNotStopAGlide) {
     low_and_high();
     air("air_apply_1");
