@@ -138,6 +138,18 @@ TEST_F(LoftraMotionInGame, WheelsRebuiltMidGlideAreRecoveredAndWrittenInTheSameT
     EXPECT_LT(front_height_offset(), height - 0.001f);
 }
 
+TEST_F(LoftraMotionInGame, NoGlideStepRunsWhileTheGameAsksToStandDown) {
+    low_and_high();
+    air("air_apply_1");
+    ticks(2, 0.1);
+    const double elapsed = loftra().motion.elapsed;
+    const float height = front_height_offset();
+    game().set_stand_down(true);
+    ticks(10, 0.016);  // light ticks: the heavy tick stands down on its own
+    EXPECT_EQ(loftra().motion.elapsed, elapsed);
+    EXPECT_EQ(front_height_offset(), height);
+}
+
 TEST_F(LoftraMotionInGame, AManualChangeEndsTheGlideWhereItIsAndHoldsTheAutomaticMode) {
     low_and_high();
     air("air_apply_1");
@@ -148,6 +160,20 @@ TEST_F(LoftraMotionInGame, AManualChangeEndsTheGlideWhereItIsAndHoldsTheAutomati
     EXPECT_EQ(state().settings.front_height_mm, static_cast<int>(std::round(reached)));
     EXPECT_EQ(loftra().target_slot, -1);
     EXPECT_TRUE(loftra().auto_mode.hold);
+}
+
+TEST_F(LoftraMotionInGame, AManualChangeInAutomaticModeSurvivesTheFirstDecision) {
+    low_and_high();
+    air("air_auto");
+    ASSERT_EQ(loftra().auto_mode.mode, auto_mode::kUnknown);
+    ASSERT_FALSE(loftra().auto_mode.hold);
+    command(*stance_command_id("front_height_up"));  // 35, off the moving preset (slot 2)
+    const float height = front_height_offset();
+    game().set_speed(car_, 10.0f / 3.6f);
+    ticks(25, 0.1);
+    EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kMoving);  // recorded only
+    EXPECT_EQ(loftra().target_slot, -1);
+    EXPECT_EQ(front_height_offset(), height);
 }
 
 TEST_F(LoftraMotionInGame, TheStatusCommandDoesNotStopAGlide) {
