@@ -28,6 +28,12 @@ class LoftraMotionInGame : public LoftraFixture {
         bind_height_rear = rear_height_offset() - 0.030f;
         host().clear_log();
     }
+    // From slot 2 towards slot 1 for `tenths` ticks of 0.1 s.
+    void glide_down(int tenths) {
+        low_and_high();
+        air("air_apply_1");
+        ticks(tenths, 0.1);
+    }
     float bind_height_front = 0.0f;
     float bind_height_rear = 0.0f;
 };
@@ -104,9 +110,7 @@ TEST_F(LoftraMotionInGame, ALongGlideWhoseLastStepsMoveNothingStillArrives) {
 }
 
 TEST_F(LoftraMotionInGame, ARefusedWritePausesTheGlideWhereItIsAndLogsOnce) {
-    low_and_high();
-    air("air_apply_1");
-    ticks(5, 0.1);
+    glide_down(5);
     const StanceWorkingValues reached = loftra().motion.current;
     const float height = front_height_offset();
     game().set_lowered_suspension(car_, true);
@@ -127,9 +131,7 @@ TEST_F(LoftraMotionInGame, ARefusedWritePausesTheGlideWhereItIsAndLogsOnce) {
 }
 
 TEST_F(LoftraMotionInGame, WheelsRebuiltMidGlideAreRecoveredAndWrittenInTheSameTick) {
-    low_and_high();
-    air("air_apply_1");
-    ticks(2, 0.1);
+    glide_down(2);
     const float height = front_height_offset();
     game().rebuild_wheels(car_);
     host().tick(0.1);  // a light tick: only the Loftra step can recover the binding
@@ -139,9 +141,7 @@ TEST_F(LoftraMotionInGame, WheelsRebuiltMidGlideAreRecoveredAndWrittenInTheSameT
 }
 
 TEST_F(LoftraMotionInGame, NoGlideStepRunsWhileTheGameAsksToStandDown) {
-    low_and_high();
-    air("air_apply_1");
-    ticks(2, 0.1);
+    glide_down(2);
     const double elapsed = loftra().motion.elapsed;
     const float height = front_height_offset();
     game().set_stand_down(true);
@@ -151,9 +151,7 @@ TEST_F(LoftraMotionInGame, NoGlideStepRunsWhileTheGameAsksToStandDown) {
 }
 
 TEST_F(LoftraMotionInGame, AManualChangeEndsTheGlideWhereItIsAndHoldsTheAutomaticMode) {
-    low_and_high();
-    air("air_apply_1");
-    ticks(10, 0.1);
+    glide_down(10);
     const double reached = loftra().motion.current[kFrontHeight];
     command(*stance_command_id("rear_width_up"));
     EXPECT_FALSE(loftra().motion.running);
