@@ -1,12 +1,7 @@
--- Rakoda menu script. The plugin installs it into the host's scripts folder at every start,
--- stamped with the address of its 512-byte state block and the session of that start. It reads
--- the block from process memory, draws the menu (F6 opens and closes it) and asks for changes by
--- rewriting a JSON command file that the plugin polls.
---
--- Every host function it uses is an entry of the `host` table below (docs/menu-adapter.md), so
--- that moving to another host's API touches that table only. Colours are 0xRRGGBBAA; positions
--- are pixels from the top left. It stays in the part of Luau that is also Lua 5.1, reading no
--- global outside the adapter but the kept libraries (tests/lua/luau_subset_check.lua).
+-- Rakoda's menu (docs/menu-adapter.md), installed and stamped by the plugin at every start.
+-- Every host function is reached through `host`: read_memory(address, n), write_data_file(name,
+-- text), on_frame(fn), key_down(vk), screen_size(), fill_rect(x, y, w, h, rgba, label),
+-- line(x1, y1, x2, y2, width, rgba), text(x, y, size, rgba, s), text_width(s, size), now().
 
 -- adapter begins
 local vorn_api = vorn or {}
@@ -19,7 +14,7 @@ local host = {
 	fill_rect = vorn_api.fill_rect,
 	line = vorn_api.line,
 	text = vorn_api.text,
-	-- A monospaced estimate; a host that measures text replaces it here.
+	-- monospaced estimate
 	text_width = vorn_api.text_width or function(text, size)
 		local _, continuation = string.gsub(text, "[\128-\191]", "")
 		return (#text - continuation) * size * 0.6
@@ -39,10 +34,8 @@ local COMMAND_FILE = "rakoda.json"
 local MAX_FILE_COMMANDS = 32
 local MAX_COMMAND_ID = 4294967295
 local MAX_NAME_LENGTH = 64
--- The plugin's status after it refused a whole command file.
 local REFUSED_STATUS = "Could not read UI requests; retrying."
--- Polls run every 0.02 s; after this long a refusal is about the file last written.
-local REFUSAL_WAIT = 0.1
+local REFUSAL_WAIT = 0.1 -- polls run every 0.02 s
 
 local Rakoda = { address = STATE_ADDRESS, session = SESSION }
 
@@ -50,7 +43,7 @@ local function is_hex16(value)
 	return type(value) == "string" and #value == 16 and string.find(value, "^[0-9a-f]+$") ~= nil
 end
 
--- Block decoding. Offsets are zero-based as in the block's layout; integers are little-endian.
+-- Block decoding: zero-based offsets, little-endian.
 
 local function u32(bytes, offset)
 	local b1, b2, b3, b4 = string.byte(bytes, offset + 1, offset + 4)
@@ -75,7 +68,7 @@ local function bit(value, index)
 	return math.floor(value / 2 ^ index) % 2 == 1
 end
 
--- In 16-bit halves, which every runtime's %x takes.
+-- in 16-bit halves, which every runtime's %x takes
 local function hex8(value)
 	return string.format("%04x%04x", math.floor(value / 65536), value % 65536)
 end
@@ -108,8 +101,7 @@ local POINTER_FLAGS = { "guard_complete", "cursor_valid", "look_mode", "button_d
 local POINTER_FIELDS = { cursor_x = 396, cursor_y = 400, client_width = 404, client_height = 408,
 	press_x = 420, press_y = 424, wheel = 428 }
 
--- A consistent copy of the block: the sequence read before and after the copy must be equal and
--- even, otherwise the plugin was writing meanwhile and the copy is taken again.
+-- A copy taken while the sequence stayed even and unchanged, so the plugin was not writing.
 function Rakoda.read_block()
 	if not STATE_ADDRESS then return nil end
 	for _ = 1, READ_ATTEMPTS do
@@ -124,8 +116,7 @@ function Rakoda.read_block()
 	return nil
 end
 
--- Every field of the block, or nil when it is not a block of this layout. `into`, when given, is
--- filled and returned, so that a frame allocates no new tables.
+-- The block's fields, or nil for another layout. Fills `into` so a frame makes no tables.
 function Rakoda.decode(bytes, into)
 	if u32(bytes, 4) ~= MAGIC or u32(bytes, 8) ~= LAYOUT_VERSION then return nil end
 	local state = into or {}
@@ -172,16 +163,14 @@ function Rakoda.decode(bytes, into)
 	return state
 end
 
--- The current state, or nil while the block cannot be read consistently.
 function Rakoda.read_state(into)
 	local bytes = Rakoda.read_block()
 	if not bytes then return nil end
 	return Rakoda.decode(bytes, into)
 end
 
--- Command sending. The file keeps the last commands of this session; the plugin runs each id
--- once, so commands it already ran may stay in the file. A file the plugin refuses is refused
--- whole, so a name it would refuse never enters the file, and a refused file is not repeated.
+-- Commands. The file keeps the last ones; the plugin runs each id once. It refuses a bad file
+-- whole, so a bad name never enters it and a refused file is not repeated.
 
 local sent = {}
 local last_sent_id = 0
@@ -212,9 +201,7 @@ local function write_commands()
 	return written and result == true
 end
 
--- Asks for the command `name` for the vehicle selection `state` was read for. The id is above
--- every id this session used, also those of an earlier copy of this script. Returns true, or
--- false and a sentence for the menu.
+-- `name` for the vehicle `state` was read for; true, or false and a sentence for the menu.
 function Rakoda.send(state, name)
 	if not Rakoda.valid_name(name) then
 		return false, "The menu refused an invalid command name."
@@ -234,7 +221,7 @@ function Rakoda.send(state, name)
 		table.remove(sent, 1)
 	end
 	if not write_commands() then
-		-- Kept in the window, it would run later, unasked, with the next write.
+		-- kept, it would run unasked with the next write
 		sent[#sent] = nil
 		return false, "Could not write Rakoda's command file; nothing was sent."
 	end
@@ -243,9 +230,7 @@ function Rakoda.send(state, name)
 	return true
 end
 
--- After the plugin refused the file last written: the commands it has not run are written once
--- more on their own, and if that is refused too they are dropped. Returns a sentence for the
--- menu when it acted.
+-- A refused file: what did not run is written once more, then dropped. A sentence if it acted.
 function Rakoda.recover_refused_file(state)
 	if awaited_id <= state.last_command_id or state.status ~= REFUSED_STATUS then return nil end
 	if host.now() - last_write < REFUSAL_WAIT then return nil end
@@ -326,7 +311,7 @@ local function set_notice(text)
 	menu.notice_until = host.now() + NOTICE_SECONDS
 end
 
--- The block as it is now, or nil and the reason the menu cannot act on it.
+-- The block now, or nil and why the menu cannot act on it.
 local function sound_state()
 	local bytes = Rakoda.read_block()
 	if not bytes then return nil, "Rakoda's state could not be read; retrying." end
@@ -347,7 +332,7 @@ local function send(state, name)
 	return ok
 end
 
--- Value texts in the units a player thinks in.
+-- Values in player units.
 
 local function signed(value)
 	if value > 0 then return "+" .. tostring(value) end
@@ -386,7 +371,7 @@ local KEY_NAMES = {
 	[220] = "\\", [221] = "]", [222] = "'",
 }
 
--- A preset key as the player presses it: its modifiers, then the key.
+-- A preset key as the player presses it.
 function Rakoda.key_text(key, modifiers)
 	if key == 0 then return "none" end
 	local name = KEY_NAMES[key]
@@ -415,8 +400,7 @@ end
 
 local AUTO_MODES = { [0] = "deciding", [1] = "stopped", [2] = "moving", [3] = "parked" }
 
--- Drawing. Rows of the page are laid out from `menu.y`; a row that does not fit inside the page
--- area after scrolling is not drawn, so nothing overlaps the header or the status.
+-- Drawing. Page rows go down from `menu.y`; one outside the page area is not drawn.
 
 local frame = { area_top = 0, area_bottom = 0, cursor_x = nil, cursor_y = nil }
 
@@ -429,12 +413,12 @@ local function hovered(x, y, w, h)
 	return cx ~= nil and cx >= x and cx < x + w and cy >= y and cy < y + h
 end
 
--- A button: drawn, and remembered so that the next frame's click finds it. `command` is sent when
--- it is clicked; `page` switches the page instead.
-local function button(x, y, w, text, label, enabled, command, page, selected)
+-- A button, remembered for the next frame's click: `command` is sent, or `page` shown. `greyed`
+-- is nil for a live button, else the reason a click on it is told.
+local function button(x, y, w, text, label, greyed, command, page, selected)
 	local fill = COLOR.button
 	local ink = COLOR.text
-	if not enabled then
+	if greyed then
 		fill = COLOR.disabled
 		ink = COLOR.disabled_text
 	elseif selected then
@@ -447,11 +431,11 @@ local function button(x, y, w, text, label, enabled, command, page, selected)
 	menu.button_count = menu.button_count + 1
 	local b = menu.buttons[menu.button_count] or {}
 	b.x, b.y, b.w, b.h = x, y, w, BUTTON_H
-	b.label, b.enabled, b.command, b.page = label, enabled, command, page
+	b.label, b.greyed, b.command, b.page = label, greyed, command, page
 	menu.buttons[menu.button_count] = b
 end
 
--- The top of the next page row of `height` pixels when it is visible, else nil.
+-- The next row's top if visible, else nil.
 local function row(height)
 	local top = menu.y - menu.scroll
 	menu.y = menu.y + height
@@ -468,8 +452,19 @@ local SETTINGS = {
 }
 local AXLES = { { "front", "Front" }, { "rear", "Rear" } }
 
+local NO_VEHICLE = "Get into a four-wheel vehicle first."
+
+-- Why a button acting on the vehicle is greyed, or nil.
+local function vehicle_reason(state, needs_profile)
+	if not state.tracked then return NO_VEHICLE end
+	if needs_profile and not state.profile_read then
+		return "This vehicle's profile is still being read; try again shortly."
+	end
+	return nil
+end
+
 local function draw_stance(state, x)
-	local enabled = state.tracked
+	local greyed = vehicle_reason(state)
 	local label_w = 170
 	local group_w = 230
 	local top = row(ROW)
@@ -490,12 +485,12 @@ local function draw_stance(state, x)
 				local command = axle .. "_" .. setting[2]
 				local name = title .. " " .. setting[3]
 				local value = setting[5](state[axle .. setting[4]])
-				button(gx, top, 30, "-", name .. " -", enabled, command .. "_down")
+				button(gx, top, 30, "-", name .. " -", greyed, command .. "_down")
 				local ink = COLOR.text
-				if not enabled then ink = COLOR.disabled_text end
+				if greyed then ink = COLOR.disabled_text end
 				draw_text_centered(gx + 34, 100, top + 5, TEXT_SIZE, ink, value)
-				button(gx + 138, top, 30, "+", name .. " +", enabled, command .. "_up")
-				button(gx + 174, top, 56, "reset", name .. " reset", enabled, command .. "_reset")
+				button(gx + 138, top, 30, "+", name .. " +", greyed, command .. "_up")
+				button(gx + 174, top, 56, "reset", name .. " reset", greyed, command .. "_reset")
 			end
 		end
 	end
@@ -520,7 +515,9 @@ local function draw_profile(state, x)
 		local action = PROFILE_ACTIONS[i]
 		local top = row(ROW)
 		if top then
-			button(x + PAD, top, 100, action[1], action[1], state.tracked or not action[4], action[2])
+			local greyed
+			if action[4] then greyed = vehicle_reason(state) end
+			button(x + PAD, top, 100, action[1], action[1], greyed, action[2])
 			host.text(x + PAD + 116, top + 5, TEXT_SIZE, COLOR.text, action[3])
 		end
 	end
@@ -546,7 +543,7 @@ local function preset_values_text(values)
 		.. "  " .. degrees(values.rear_camber_tenths) .. "  " .. mm(values.rear_track_width_mm)
 end
 
-local function draw_preset(state, x, slot, enabled)
+local function draw_preset(state, x, slot, greyed)
 	local top = row(56)
 	if not top then return end
 	local n = tostring(slot)
@@ -564,7 +561,7 @@ local function draw_preset(state, x, slot, enabled)
 	local key_text
 	local key_color = COLOR.text
 	if capturing then
-		key_text = "press a key (Esc cancels)"
+		key_text = "press a key or Esc"
 		key_color = COLOR.notice
 	else
 		local keys = state.preset_keys[slot]
@@ -572,14 +569,17 @@ local function draw_preset(state, x, slot, enabled)
 	end
 	host.text(x + PAD + 244, top + 6, SMALL_SIZE, key_color, key_text)
 	local bx = x + PANEL_W - PAD - 246
-	button(bx, top, 56, "Save", "Save preset " .. n, enabled, "air_save_" .. n)
-	button(bx + 62, top, 60, "Apply", "Apply preset " .. n, enabled and stored, "air_apply_" .. n)
+	button(bx, top, 56, "Save", "Save preset " .. n, greyed, "air_save_" .. n)
+	local apply_greyed = greyed
+	if not stored then apply_greyed = apply_greyed or "Save this preset first." end
+	button(bx + 62, top, 60, "Apply", "Apply preset " .. n, apply_greyed, "air_apply_" .. n)
 	if capturing then
-		button(bx + 128, top, 118, "Cancel", "Cancel binding", true, "air_bind_cancel")
+		button(bx + 128, top, 118, "Cancel", "Cancel binding", nil, "air_bind_cancel")
 	else
-		button(bx + 128, top, 52, "Bind", "Bind preset " .. n, true, "air_bind_" .. n)
-		button(bx + 186, top, 60, "Unbind", "Unbind preset " .. n,
-			state.preset_keys[slot].key ~= 0, "air_unbind_" .. n)
+		button(bx + 128, top, 52, "Bind", "Bind preset " .. n, nil, "air_bind_" .. n)
+		local unbind_greyed
+		if state.preset_keys[slot].key == 0 then unbind_greyed = "No key is bound to this preset." end
+		button(bx + 186, top, 60, "Unbind", "Unbind preset " .. n, unbind_greyed, "air_unbind_" .. n)
 	end
 	local values_color = COLOR.dim
 	if not stored then values_color = COLOR.disabled_text end
@@ -607,31 +607,31 @@ local ORDERS = {
 }
 
 local function draw_loftra(state, x)
-	local enabled = state.tracked and state.profile_read
+	local greyed = vehicle_reason(state, true)
 	for slot = 1, 3 do
-		draw_preset(state, x, slot, enabled)
+		draw_preset(state, x, slot, greyed)
 	end
 	local right = x + PANEL_W - PAD
 	local auto_text, auto_button = "Off", "Turn on"
 	if state.loftra_automatic then auto_text, auto_button = "On", "Turn off" end
 	local top = setting_row(x, "Automatic", auto_text)
 	if top then
-		button(right - 100, top, 100, auto_button, "Automatic mode", enabled, "air_auto")
+		button(right - 100, top, 100, auto_button, "Automatic mode", greyed, "air_auto")
 	end
 	for i = 1, #AUTO_CHOICES do
 		local choice = AUTO_CHOICES[i]
 		top = setting_row(x, choice[1], slot_text(state[choice[2]]))
-		if top then button(right - 100, top, 100, "Next", choice[3], enabled, choice[4]) end
+		if top then button(right - 100, top, 100, "Next", choice[3], greyed, choice[4]) end
 	end
 	top = setting_row(x, "Move time", string.format("%.2f s", state.duration_ms / 1000))
 	if top then
-		button(right - 206, top, 100, "Faster", "Faster", enabled, "air_faster")
-		button(right - 100, top, 100, "Slower", "Slower", enabled, "air_slower")
+		button(right - 206, top, 100, "Faster", "Faster", greyed, "air_faster")
+		button(right - 100, top, 100, "Slower", "Slower", greyed, "air_slower")
 	end
 	top = setting_row(x, "Axle order", "")
 	if top then
 		for i = 1, #ORDERS do
-			button(x + PAD + 150 + (i - 1) * 124, top, 118, ORDERS[i][1], ORDERS[i][1], enabled,
+			button(x + PAD + 150 + (i - 1) * 124, top, 118, ORDERS[i][1], ORDERS[i][1], greyed,
 				ORDERS[i][2], nil, state.order == i - 1)
 		end
 	end
@@ -658,7 +658,7 @@ end
 local PAGE_DRAW = { Stance = draw_stance, Profile = draw_profile, Loftra = draw_loftra }
 local PAGE_HEIGHT = { Stance = 6 * ROW, Profile = 7 * ROW + ROW - 8, Loftra = 3 * 56 + 8 * ROW }
 
--- At most two lines of about `chars` characters, broken at blanks.
+-- At most two lines, broken at blanks.
 local function wrap(text, chars)
 	if #text <= chars then return text, nil end
 	local cut = chars
@@ -669,7 +669,6 @@ local function wrap(text, chars)
 	return string.sub(text, 1, cut), string.sub(text, cut + 2, cut + 1 + chars)
 end
 
--- An arrow: a white outline over a black one.
 local function draw_cursor(x, y)
 	for width = 4, 2, -2 do
 		local ink = COLOR.cursor
@@ -680,7 +679,7 @@ local function draw_cursor(x, y)
 	end
 end
 
--- Client coordinates of the game window to screen coordinates of the drawing.
+-- Game window client coordinates to drawing coordinates.
 local function to_screen(state, px, py, screen_w, screen_h)
 	local p = state.pointer
 	if p.client_width > 0 and p.client_height > 0 then
@@ -706,7 +705,7 @@ local function draw_menu(state, problem, screen_w, screen_h)
 	host.text(x + PAD, top, TITLE_SIZE, COLOR.text, "Rakoda")
 	host.text(x + PAD + 96, top + 6, SMALL_SIZE, COLOR.dim, "stance and Loftra air suspension")
 	host.text(x + PANEL_W - PAD - 170, top + 6, SMALL_SIZE, COLOR.dim, "F6 closes")
-	button(x + PANEL_W - PAD - 80, top - 2, 80, "Close", "Close", true, "ui_close")
+	button(x + PANEL_W - PAD - 80, top - 2, 80, "Close", "Close", nil, "ui_close")
 	top = top + 36
 
 	if state then
@@ -731,7 +730,7 @@ local function draw_menu(state, problem, screen_w, screen_h)
 	if state then
 		for i = 1, #PAGES do
 			local page = PAGES[i]
-			button(x + PAD + (i - 1) * 116, top, 110, page, page, true, nil, page,
+			button(x + PAD + (i - 1) * 116, top, 110, page, page, nil, nil, page,
 				menu.page == page)
 		end
 	end
@@ -785,10 +784,13 @@ end
 local function close_menu(state)
 	menu.open = false
 	menu.drawn_count = 0
-	if state then send(state, "ui_close") end
+	if not state then return end
+	-- The capture saw the closing F6 as a refused key; the cancel is what the player did.
+	if state.capture_slot ~= 0 then send(state, "air_bind_cancel") end
+	send(state, "ui_close")
 end
 
--- A click completed since the last frame, on a button of the frame the player saw.
+-- A click completed since the last frame, on the frame the player saw.
 local function handle_click(state, screen_w, screen_h)
 	local p = state.pointer
 	if menu.clicks_seen == nil then menu.clicks_seen, menu.press_seen = p.press_count, p.press_count end
@@ -800,8 +802,8 @@ local function handle_click(state, screen_w, screen_h)
 	menu.clicks_seen = p.press_count
 	local b = button_at(to_screen(state, p.press_x, p.press_y, screen_w, screen_h))
 	if not b then return end
-	if not b.enabled then
-		set_notice("Get into a four-wheel vehicle first.")
+	if b.greyed then
+		set_notice(b.greyed)
 		return
 	end
 	if b.page then
@@ -813,7 +815,7 @@ local function handle_click(state, screen_w, screen_h)
 		close_menu(state)
 		return
 	end
-	-- The press and the buttons were for the vehicle then shown; a command for another is wrong.
+	-- never act on a vehicle other than the one shown at the press
 	if state.generation ~= menu.drawn_generation or state.generation ~= menu.press_generation then
 		set_notice("The vehicle changed; nothing was sent. Check and click again.")
 		return
@@ -862,13 +864,13 @@ local function menu_frame()
 		end
 	end
 	draw_menu(state, problem, screen_w, screen_h)
-	-- The buttons just drawn are the ones the next frame's click is aimed at.
+	-- the next frame's click is aimed at these buttons
 	menu.buttons, menu.drawn = menu.drawn, menu.buttons
 	menu.drawn_count = menu.button_count
 	if state then menu.drawn_generation = state.generation end
 end
 
--- The host calls this every frame; no error of the menu reaches the host's runtime.
+-- Every host frame; no error reaches the host.
 function Rakoda.frame()
 	local ok, problem = pcall(menu_frame)
 	if not ok then

@@ -74,10 +74,16 @@ click "Front height -" times=6
 click "Rear height -" times=2
 click "Loftra"
 click "Save preset 1"
+# Preset 3, the car's own height again.
+click "Stance"
+click "Front height +" times=12
+click "Rear height +" times=8
+click "Loftra"
+click "Save preset 3"
 # Preset 2, high: 30 mm up at both axles.
 click "Stance"
-click "Front height +" times=18
-click "Rear height +" times=14
+click "Front height +" times=6
+click "Rear height +" times=6
 click "Loftra"
 click "Save preset 2"
 print loftra car
@@ -92,15 +98,15 @@ wait 1.5
 print loftra car
 plot car out/loftra-glide.svg
 
-# Automatic mode: preset 2 while moving and while stopped, preset 1 when parked.
-click "Stopped preset"
+# Automatic mode: preset 2 while moving, preset 3 while stopped, preset 1 when parked.
+click "Stopped preset" times=2
 click "Parked preset"
 click "Automatic mode"
 press F6
 drive car 30
 wait 3
 stop car
-wait 3
+wait 4
 print loftra car
 # Out of the car with the engine off: the parked car sinks to preset 1 on its own.
 leave
@@ -115,12 +121,12 @@ print loftra car
 plot car out/loftra-auto.svg
 
 # A new game session: the presets and the automatic mode come back from their files. The car
-# comes up on its saved profile and, standing still, rises to its stopped preset.
+# comes up on its saved profile and, standing still, settles at its stopped preset.
 stop car
 restart
 wait 1
 print loftra car
-wait 3
+wait 4
 print loftra car
 print files airlift
 )";

@@ -117,7 +117,9 @@ void draw_events(std::ostringstream& out, const Panel& first, double bottom, dou
         out << "<line x1='" << x << "' x2='" << x << "' y1='" << first.top << "' y2='" << bottom
             << "' stroke='#555' stroke-dasharray='2 4'/>\n"
             << "<text transform='translate(" << x + 4 << ',' << first.top + 6
-            << ") rotate(90)' font-size='11' fill='#555'>" << e.text << "</text>\n";
+            << ") rotate(90)' font-size='11' fill='#555' stroke='white' stroke-width='3' "
+               "paint-order='stroke'>"
+            << e.text << "</text>\n";
     }
 }
 

@@ -116,9 +116,12 @@ std::string draw_stance_svg(const std::string& title, const VehicleReport& geome
     svg += text(kWidth / 2, 28, title, "middle", 18);
     if (!four) return svg + text(kWidth / 2, 80, "not a four-wheel vehicle") + "</svg>\n";
 
-    // From the front: the front wheels solid, the rear ones and the body at the rear axle's
-    // ride height dashed behind them.
-    svg += text(40, 62, "From the front", "start", 15);
+    // Across the car as its driver faces, so the car's left (negative x) is on the left: the
+    // front wheels solid, the rear ones and the body at the rear axle's ride height dashed.
+    svg += text(40, 62, "Across the car, as the driver faces: front axle solid, rear axle dashed",
+                "start", 15);
+    svg += text(40, 100, "car's left", "start", 13);
+    svg += text(kWidth - 40, 100, "car's right", "end", 13);
     svg += line(30, kGroundY, kWidth - 30, kGroundY, "stroke=\"#6b5b45\" stroke-width=\"2\"");
     // The rear first, so that the front is drawn over it.
     for (std::size_t axle : {std::size_t{1}, std::size_t{0}}) {
@@ -133,7 +136,8 @@ std::string draw_stance_svg(const std::string& title, const VehicleReport& geome
         svg += line(x, kGroundY, x, floor, "stroke=\"#c60\" stroke-width=\"2\"");
         svg += line(x - 8, floor, x + 8, floor, "stroke=\"#c60\"");
         svg += text(x + side * 10, (kGroundY + floor) / 2 + 4,
-                    fmt(axle == 0 ? "front ride height %.0f mm" : "rear ride height %.0f mm",
+                    fmt(axle == 0 ? "front (solid) ride height %.0f mm"
+                                  : "rear (dashed) ride height %.0f mm",
                         1000.0 * clearance),
                     axle == 0 ? "end" : "start");
     }
@@ -151,6 +155,9 @@ std::string draw_stance_svg(const std::string& title, const VehicleReport& geome
 
     // From above: the car's nose to the right, each wheel labelled beyond its outer side.
     svg += text(40, kTopTitleY, "From above (front to the right)", "start", 15);
+    // The car's left (negative x) is the upper side.
+    svg += text(20, top_centre_y - kBodyHalfWidth * kScale / 2, "car's left", "start", 13);
+    svg += text(20, top_centre_y + kBodyHalfWidth * kScale / 2, "car's right", "start", 13);
     svg += rect(kCentreX + kBodyRearZ * kScale, top_centre_y - kBodyHalfWidth * kScale,
                 (kBodyFrontZ - kBodyRearZ) * kScale, 2 * kBodyHalfWidth * kScale, 30,
                 "fill=\"#cfe0f0\" stroke=\"#4a6a8a\"");

@@ -232,8 +232,8 @@ struct StartupCase {
 
 TEST(StartupVerdict, LogsTheDimensionBackendVerdict) {
     const StartupCase cases[] = {
-        {true, kLogInfo, "verified; no animation hook"},
-        {false, kLogWarning, "Supported game image unavailable"},
+        {true, vornsim::abi::kLogInfo, "verified; no animation hook"},
+        {false, vornsim::abi::kLogWarning, "Supported game image unavailable"},
     };
     for (const StartupCase& c : cases) {
         vornsim::StandInHost host;
@@ -258,9 +258,9 @@ TEST(StartupVerdict, CoversEveryWheelDimensionRoutine) {
         PluginInfo info{};
         ASSERT_EQ(vorn_plugin_init(test::plugin_api(host), &info), 0);
         vorn_plugin_shutdown(test::plugin_api(host));
-        EXPECT_EQ(
-            host.count(kLogWarning, kVerdictPrefix + "Native wheel dimension entry guard mismatch"),
-            1u)
+        EXPECT_EQ(host.count(vornsim::abi::kLogWarning,
+                             kVerdictPrefix + "Native wheel dimension entry guard mismatch"),
+                  1u)
             << std::hex << rva;
     }
 }

@@ -28,6 +28,12 @@ class LoftraMotionInGame : public LoftraFixture {
         bind_height_rear = rear_height_offset() - 0.030f;
         host().clear_log();
     }
+    // From slot 2 towards slot 1 for `tenths` ticks of 0.1 s.
+    void glide_down(int tenths) {
+        low_and_high();
+        air("air_apply_1");
+        ticks(tenths, 0.1);
+    }
     float bind_height_front = 0.0f;
     float bind_height_rear = 0.0f;
 };
@@ -54,13 +60,17 @@ TEST_F(LoftraMotionInGame, APresetGlidesFrontFirstAndArrivesOnce) {
     EXPECT_EQ(state().status_text, "something else");  // arrival is reported once
 }
 
-TEST_F(LoftraMotionInGame, ThePresetAlreadyStoodOnStartsNothing) {
+TEST_F(LoftraMotionInGame, ThePresetAlreadyStoodOnStartsNothingAndTellsTheGameNothing) {
     low_and_high();
+    const std::size_t changed = host().native_calls(vornsim::native_hash::kVehicleChanged);
     air("air_apply_2");
     EXPECT_FALSE(loftra().motion.running);
     EXPECT_EQ(state().status_text, "Moving to Loftra preset 2.");
     ticks(10, 0.1);
     EXPECT_EQ(state().status_text, "Moving to Loftra preset 2.");
+    EXPECT_EQ(host().native_calls(vornsim::native_hash::kVehicleChanged), changed);
+    air("air_apply_1");  // a glide starts: the game hears of it once
+    EXPECT_EQ(host().native_calls(vornsim::native_hash::kVehicleChanged), changed + 1);
 }
 
 TEST_F(LoftraMotionInGame, AtRestTheVehicleFollowsItsNativeReference) {
@@ -100,9 +110,7 @@ TEST_F(LoftraMotionInGame, ALongGlideWhoseLastStepsMoveNothingStillArrives) {
 }
 
 TEST_F(LoftraMotionInGame, ARefusedWritePausesTheGlideWhereItIsAndLogsOnce) {
-    low_and_high();
-    air("air_apply_1");
-    ticks(5, 0.1);
+    glide_down(5);
     const StanceWorkingValues reached = loftra().motion.current;
     const float height = front_height_offset();
     game().set_lowered_suspension(car_, true);
@@ -122,16 +130,48 @@ TEST_F(LoftraMotionInGame, ARefusedWritePausesTheGlideWhereItIsAndLogsOnce) {
     EXPECT_LT(front_height_offset(), height);
 }
 
+TEST_F(LoftraMotionInGame, WheelsRebuiltMidGlideAreRecoveredAndWrittenInTheSameTick) {
+    glide_down(2);
+    const float height = front_height_offset();
+    game().rebuild_wheels(car_);
+    host().tick(0.1);  // a light tick: only the Loftra step can recover the binding
+    EXPECT_EQ(state().status_text, "Moving to Loftra preset 1.");
+    EXPECT_NEAR(loftra().motion.elapsed, 0.3, 1e-9);
+    EXPECT_LT(front_height_offset(), height - 0.001f);
+}
+
+TEST_F(LoftraMotionInGame, NoGlideStepRunsWhileTheGameAsksToStandDown) {
+    glide_down(2);
+    const double elapsed = loftra().motion.elapsed;
+    const float height = front_height_offset();
+    game().set_stand_down(true);
+    ticks(10, 0.016);  // light ticks: the heavy tick stands down on its own
+    EXPECT_EQ(loftra().motion.elapsed, elapsed);
+    EXPECT_EQ(front_height_offset(), height);
+}
+
 TEST_F(LoftraMotionInGame, AManualChangeEndsTheGlideWhereItIsAndHoldsTheAutomaticMode) {
-    low_and_high();
-    air("air_apply_1");
-    ticks(10, 0.1);
+    glide_down(10);
     const double reached = loftra().motion.current[kFrontHeight];
     command(*stance_command_id("rear_width_up"));
     EXPECT_FALSE(loftra().motion.running);
     EXPECT_EQ(state().settings.front_height_mm, static_cast<int>(std::round(reached)));
     EXPECT_EQ(loftra().target_slot, -1);
     EXPECT_TRUE(loftra().auto_mode.hold);
+}
+
+TEST_F(LoftraMotionInGame, AManualChangeInAutomaticModeSurvivesTheFirstDecision) {
+    low_and_high();
+    air("air_auto");
+    ASSERT_EQ(loftra().auto_mode.mode, auto_mode::kUnknown);
+    ASSERT_FALSE(loftra().auto_mode.hold);
+    command(*stance_command_id("front_height_up"));  // 35, off the moving preset (slot 2)
+    const float height = front_height_offset();
+    game().set_speed(car_, 10.0f / 3.6f);
+    ticks(25, 0.1);
+    EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kMoving);  // recorded only
+    EXPECT_EQ(loftra().target_slot, -1);
+    EXPECT_EQ(front_height_offset(), height);
 }
 
 TEST_F(LoftraMotionInGame, TheStatusCommandDoesNotStopAGlide) {
@@ -183,14 +223,18 @@ TEST_F(LoftraMotionInGame, WithoutAParkedPresetTheInUseQuestionIsNeverAsked) {
     EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kParked);
 }
 
-TEST_F(LoftraMotionInGame, BadSpeedReadingsSkipTheDecision) {
+TEST_F(LoftraMotionInGame, BadSpeedReadingsSkipTheDecisionAndKeepTheLastValidSpeed) {
     low_and_high();
     air("air_auto");
     game().set_in_use(car_, true);
+    const float crawl = 1.0f / 3.6f;  // between the thresholds: no decision
+    game().set_speed(car_, crawl);
+    host().tick(0.1);
     for (float bad : {-1.0f, NAN, INFINITY}) {
         game().set_speed(car_, bad);
         ticks(30, 0.1);
         EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kUnknown) << bad;
+        EXPECT_EQ(loftra().last_speed, crawl) << bad;
     }
 }
 

@@ -128,6 +128,98 @@ TEST_F(MenuScript, WithoutAVehicleTheStanceButtonsAreGreyAndSendNothing) {
     expect_no_script_errors();
 }
 
+// A greyed button names what keeps it grey; the vehicle notice only where the vehicle is missing.
+TEST_F(MenuScript, AGreyedButtonTellsItsOwnReason) {
+    struct Case {
+        const char* what;
+        bool tracked, profile_read;
+        const char* label;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"empty preset", true, true, "Apply preset 3", "Save this preset first."},
+        {"no key bound", true, true, "Unbind preset 1", "No key is bound to this preset."},
+        {"no vehicle", false, false, "Apply preset 3", "Get into a four-wheel vehicle first."},
+        {"profile pending", true, false, "Save preset 1",
+         "This vehicle's profile is still being read; try again shortly."},
+    };
+    press_f6();
+    click("Loftra");
+    for (const Case& c : cases) {
+        if (c.tracked)
+            state().tracked_key = VehicleKey{0x2b5f, "RKD 01"};
+        else
+            state().tracked_key.reset();
+        state().profile_read = c.profile_read;
+        frame();
+        click(c.label);
+        EXPECT_TRUE(shows(c.told)) << c.what;
+        if (c.tracked) EXPECT_FALSE(shows("Get into a four-wheel vehicle first.")) << c.what;
+    }
+    EXPECT_TRUE(state().loftra_actions.empty());
+    EXPECT_EQ(command_file_text().find("air_"), std::string::npos);
+    expect_no_script_errors();
+}
+
+// The closing F6 reaches the key capture as a refused key; the menu cancels the capture first, so
+// the status says what the player did.
+TEST_F(MenuScript, ClosingDuringAKeyCaptureCancelsItBeforeClosing) {
+    track_a_car();
+    press_f6();
+    click("Loftra");
+    click("Bind preset 2");
+    ASSERT_EQ(state().capture_slot, 1);
+    ASSERT_TRUE(shows("press a key or Esc"));
+    state().status_text = "Invalid or reserved preset key";
+    press_f6();
+    const std::string file = command_file_text();
+    const std::size_t cancel = file.find("\"command\":\"air_bind_cancel\"");
+    ASSERT_NE(cancel, std::string::npos) << file;
+    EXPECT_LT(cancel, file.find("\"command\":\"ui_close\""));
+    EXPECT_EQ(state().capture_slot, -1);
+    EXPECT_EQ(state().status_text, "Binding capture cancelled.");
+    // Without a capture, closing sends no cancel: the one in the file's window stays the only one.
+    press_f6();
+    press_f6();
+    const std::string after = command_file_text();
+    const std::size_t only = after.find("air_bind_cancel");
+    ASSERT_NE(only, std::string::npos) << after;
+    EXPECT_EQ(after.find("air_bind_cancel", only + 1), std::string::npos) << after;
+    expect_no_script_errors();
+}
+
+// No text runs into a button it is not written on, on any page and during a key capture. Widths
+// are those of the monospaced font the pictures use.
+TEST_F(MenuScript, NoTextTouchesAButtonItIsNotOn) {
+    track_a_car();
+    state().preset_bindings[0] = {0x7b, 7};  // the longest key text: Ctrl+Shift+Alt+F12
+    press_f6();
+    const auto check = [this](const char* page) {
+        const std::vector<vornsim::DrawOp>& ops = menu_->last_frame().ops;
+        for (const vornsim::DrawOp& t : ops) {
+            if (t.kind != vornsim::DrawOp::Kind::text) continue;
+            double chars = 0;
+            for (unsigned char c : t.text) chars += (c & 0xc0) != 0x80;
+            const double right = t.x + chars * t.size * 0.6;
+            for (const vornsim::DrawOp& b : ops) {
+                if (b.kind != vornsim::DrawOp::Kind::rect || b.text.empty()) continue;
+                const bool inside = t.x >= b.x && right <= b.x + b.w;
+                const bool apart = right + 4 <= b.x || t.x >= b.x + b.w + 4 ||
+                                   t.y + t.size <= b.y || t.y >= b.y + b.h;
+                EXPECT_TRUE(inside || apart) << page << ": \"" << t.text << "\" meets " << b.text;
+            }
+        }
+    };
+    check("Stance");
+    click("Profile");
+    check("Profile");
+    click("Loftra");
+    check("Loftra");
+    click("Bind preset 2");
+    ASSERT_TRUE(shows("press a key or Esc"));
+    check("Loftra, capturing");
+}
+
 // The click was aimed at a frame drawn for one vehicle; by the frame that sees it, another is
 // selected: nothing is sent, and the menu shows the new one.
 TEST_F(MenuScript, AVehicleChangeBetweenFramesSendsNothing) {

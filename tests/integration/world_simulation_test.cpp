@@ -514,7 +514,7 @@ class WorldRun {
         const std::vector<vornsim::LogLine>& log = host_->log();
         for (; log_seen_ < log.size(); ++log_seen_) {
             const vornsim::LogLine& line = log[log_seen_];
-            if (line.level < kLogInfo || line.level > kLogError)
+            if (line.level < vornsim::abi::kLogInfo || line.level > vornsim::abi::kLogError)
                 fail("log level " + std::to_string(line.level) + ": " + line.text);
         }
     }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace rakoda {
 namespace {
@@ -109,15 +110,19 @@ TEST(AutoMode, SpeedsChooseMovingAndStoppedAndInUseChoosesParked) {
     AutoModeState a;
     EXPECT_EQ(update_auto_mode(a, kmh(10), 0.016, true), auto_mode::kMoving);
     EXPECT_EQ(update_auto_mode(a, kmh(10), 0.016, true), std::nullopt);  // same mode again
-    // 0.3 km/h: stopped once 2.0 s have been counted, at most 0.1 s a tick.
-    int ticks = 0;
-    std::optional<std::int32_t> decision;
-    while (!decision && ticks < 100) {
-        decision = update_auto_mode(a, kmh(0.3), 0.5, true);
-        ++ticks;
+    // 0.3 km/h: stopped once 2.0 s have been counted, at most 0.1 s a tick; ticks of 0.0625 s
+    // count exactly 2.0 on the 32nd.
+    for (const auto& [dt, expected] : {std::pair{0.5, 20}, std::pair{0.0625, 32}}) {
+        a = AutoModeState{auto_mode::kMoving, 0.0, false};
+        int ticks = 0;
+        std::optional<std::int32_t> decision;
+        while (!decision && ticks < 100) {
+            decision = update_auto_mode(a, kmh(0.3), dt, true);
+            ++ticks;
+        }
+        EXPECT_EQ(decision, auto_mode::kStopped) << dt;
+        EXPECT_EQ(ticks, expected) << dt;
     }
-    EXPECT_EQ(decision, auto_mode::kStopped);
-    EXPECT_EQ(ticks, 20);
 
     EXPECT_EQ(update_auto_mode(a, kmh(10), 0.016, true), auto_mode::kMoving);
     for (int i = 0; i < 15; ++i) update_auto_mode(a, kmh(0.3), 0.1, true);

@@ -209,8 +209,20 @@ void play_with_the_menu(RunningPlugin& p, const GameWindow& window,
     key(VK_F2, false);
     key('A', false);
     key(VK_CONTROL, false);
+    // Esc held while the menu closes stays hidden from the game until it has been seen up.
+    key(VK_ESCAPE, true);
     p.menu.send("ui_close");
     frames(p, 3);
+    CHECK((block_word(p, kStateFlags) & kInputHeld) == 0);
+    CHECK(GetAsyncKeyState(VK_ESCAPE) == 0);
+    CHECK(GetAsyncKeyState(VK_ESCAPE) == 0);
+    key(VK_ESCAPE, false);
+    frames(p, 1);
+    CHECK(GetAsyncKeyState(VK_ESCAPE) == 0);  // up, and seen so
+    key(VK_ESCAPE, true);
+    frames(p, 1);
+    CHECK((GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0);
+    key(VK_ESCAPE, false);
 
     // Closed and released: the game reads keys again.
     key('A', true);
