@@ -278,7 +278,9 @@ TEST_F(LoftraMotionInGame, AParkedVehicleKeepsGlidingWithoutTouchingTheStatus) {
     const ParkedVehicle& record = state().parked_vehicles[0];
     EXPECT_TRUE(record.loftra.motion.running);
     state().status_text = "on foot";
-    ticks(25, 0.1);
+    ticks(10, 0.1);  // heavy ticks included: every tick on foot moves the glide on
+    EXPECT_NEAR(record.loftra.motion.elapsed, 1.1, 1e-9);
+    ticks(15, 0.1);
     EXPECT_FALSE(record.loftra.motion.running);
     EXPECT_NEAR(front_height_offset(), bind_height_front - 0.060f, 1e-5);
     EXPECT_EQ(state().status_text, "on foot");

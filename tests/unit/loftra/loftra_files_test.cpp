@@ -120,6 +120,8 @@ TEST_F(LoftraFiles, RefusedSettingsFilesAreLeftByteForByte) {
          "Invalid Loftra integer"},
         {seven_keys("reference_set=1\nnative_front_mm=1001\nnative_rear_mm=0\n"),
          "Invalid native height reference"},
+        {seven_keys("reference_set=1\nnative_front_mm=0\nnative_rear_mm=-1001\n"),
+         "Invalid native height reference"},
         {seven_keys("reference_set=1\nnative_front_mm=99999999999\nnative_rear_mm=0\n"),
          "Invalid Loftra integer"},
         {big, "Invalid Loftra settings file"},
