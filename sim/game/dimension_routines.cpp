@@ -62,8 +62,7 @@ std::uint64_t run_dimension_routine(VehicleWorld& world, CollisionQuirk quirk, s
         }
         case game_rva::kCloneCompositePart:
             with_collision(world, &CollisionObjects::holder, a)
-                .collision->clone_part(static_cast<std::uint32_t>(args.word[1]),
-                                       quirk == CollisionQuirk::clone_reappears);
+                .collision->clone_part(static_cast<std::uint32_t>(args.word[1]), quirk);
             return 0;
         case game_rva::kSetCylinderRadius:
             if (quirk != CollisionQuirk::radius_ignored) set_cylinder_radius(a, args.real[1]);

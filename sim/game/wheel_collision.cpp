@@ -20,6 +20,8 @@ constexpr std::uint64_t kKeysInBlock = 0x200;
 constexpr std::uint64_t kPartsInBlock = 0x200;
 constexpr std::uint64_t kBoxesInBlock = 0x800;
 constexpr std::uint64_t kCompositeBounds = 0xA0;  // the game's own, refreshed by a refit
+constexpr std::uint64_t kCompositeSize = 0xA4;
+constexpr std::uint64_t kMovedComposite = 0x100;  // where a replacing composite is built
 constexpr std::uint64_t kBoxShapeType = 0x667B000;
 constexpr std::uint8_t kCylinderKindValue = 8;
 constexpr std::uint8_t kBoxKindValue = 3;
@@ -128,17 +130,31 @@ std::vector<SimBlock*> VehicleCollision::blocks() const {
     return {owner_.get(), holder_.get(), composite_.get(), clones_.get()};
 }
 
-void VehicleCollision::clone_part(std::uint32_t index, bool reappears) {
+void VehicleCollision::clone_part(std::uint32_t index, CollisionQuirk quirk) {
     const auto count = peek<std::uint16_t>(objects_.composite + cf::kCompositePartCount);
-    if (index >= count || clone_count_ == kCloneCapacity) return;
+    if (index >= count || clone_count_ == kCloneCapacity || quirk == CollisionQuirk::clone_ignored)
+        return;
     const std::uint64_t source =
         peek<std::uint64_t>(objects_.parts + sizeof(std::uint64_t) * index);
     const std::uint64_t clone = clones_->address() + kShapeStride * clone_count_++;
     std::memcpy(reinterpret_cast<void*>(clone), reinterpret_cast<const void*>(source),
                 kShapeStride);
     poke<std::uint64_t>(objects_.parts + sizeof(std::uint64_t) * index, clone);
-    if (reappears)
+    if (quirk == CollisionQuirk::clone_reappears)
         poke<std::uint64_t>(objects_.parts + sizeof(std::uint64_t) * ((index + 1) % count), clone);
+    if (quirk == CollisionQuirk::clone_moves_composite &&
+        objects_.composite == composite_->address())
+        move_composite();
+}
+
+void VehicleCollision::move_composite() {
+    const std::uint64_t moved = composite_->address() + kMovedComposite;
+    std::memcpy(reinterpret_cast<void*>(moved), reinterpret_cast<const void*>(objects_.composite),
+                kCompositeSize);
+    poke<std::uint64_t>(objects_.holder + cf::kHolderComposite, moved);
+    poke<std::uint64_t>(peek<std::uint64_t>(objects_.owner + cf::kOwnerShape) + cf::kShapeComposite,
+                        moved);
+    objects_.composite = moved;
 }
 
 void VehicleCollision::refit() {

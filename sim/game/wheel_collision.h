@@ -67,8 +67,10 @@ class ModelArchetypes {
 // What the game does wrong on request, for tests of the plugin's checks.
 enum class CollisionQuirk {
     none,
-    clone_reappears,  // the clone routine also puts the clone at a second part index
-    radius_ignored,   // the radius routine stores nothing
+    clone_reappears,        // the clone routine also puts the clone at a second part index
+    clone_ignored,          // the clone routine returns without cloning
+    clone_moves_composite,  // the clone routine also replaces the composite with a new one
+    radius_ignored,         // the radius routine stores nothing
 };
 
 // Addresses of one vehicle's collision objects.
@@ -92,13 +94,16 @@ class VehicleCollision {
     const CollisionObjects& objects() const { return objects_; }
     std::vector<SimBlock*> blocks() const;
 
-    // The game's routines on this vehicle's collision. A clone that `reappears` is also put at
-    // the next part index, as a faulty game might.
-    void clone_part(std::uint32_t index, bool reappears);
+    // The game's routines on this vehicle's collision; `quirk` makes the clone go wrong the way
+    // a faulty game might.
+    void clone_part(std::uint32_t index, CollisionQuirk quirk);
     void refit();
     std::size_t refits() const { return refits_; }
 
   private:
+    // A new composite in place of the old one, as a game that rebuilt it would leave.
+    void move_composite();
+
     std::unique_ptr<SimBlock> owner_;      // F and its shape X
     std::unique_ptr<SimBlock> holder_;     // G and the key array
     std::unique_ptr<SimBlock> composite_;  // B and the part array

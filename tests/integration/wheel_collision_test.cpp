@@ -168,6 +168,25 @@ TEST_F(WheelCollision, ACloneThatAppearsAtASecondIndexFailsTheNextLookup) {
     EXPECT_EQ(game->routine_calls(rvas::kSetCylinderRadius), 0u);
 }
 
+TEST_F(WheelCollision, ASharedCylinderTheCloneLeftInPlaceIsNeverResized) {
+    const VehicleRef twin = game->create_vehicle();
+    game->set_collision_quirk(vornsim::CollisionQuirk::clone_ignored);
+    expect_refused(all(kBigger), "Shared wheel collision clone refused");
+    EXPECT_EQ(game->routine_calls(rvas::kCloneCompositePart), 4u);
+    EXPECT_EQ(game->routine_calls(rvas::kSetCylinderRadius), 0u);
+    for (const vornsim::WheelSizeReport& w : game->wheel_sizes(twin).wheels)
+        EXPECT_FLOAT_EQ(w.cylinder_radius_m, 0.33f);
+}
+
+TEST_F(WheelCollision, ACloneThatReplacesTheCompositeChangesTheLifetime) {
+    game->set_collision_quirk(vornsim::CollisionQuirk::clone_moves_composite);
+    EXPECT_FALSE(update(all(kBigger)));
+    EXPECT_EQ(message, "Wheel collision lifetime changed");
+    EXPECT_FALSE(changed);
+    ASSERT_TRUE(locate(all(kBigger)));  // the new composite itself is sound
+    EXPECT_EQ(game->routine_calls(rvas::kSetCylinderRadius), 0u);
+}
+
 TEST_F(WheelCollision, AResizeTheGameDidNotMakeFailsTheVerification) {
     game->set_collision_quirk(vornsim::CollisionQuirk::radius_ignored);
     EXPECT_FALSE(update(all(kBigger)));

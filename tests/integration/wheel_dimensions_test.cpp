@@ -227,16 +227,49 @@ TEST_F(WheelDimensions, ControllersMissingDoubledOrNotYetPresentMakeItWait) {
     poke<std::uint64_t>(render_link, render);
 }
 
+TEST_F(WheelDimensions, ARimIsComparedByItsOwnWidthAndAnEntryOfAnotherTypeMakesItWait) {
+    bind({.rear_wheel = {0.33f, 0.21f, 0.245f, 0.2f}});  // rear rims narrower than the tires
+    ASSERT_TRUE(apply_stance(binding, wheels(110, 110, 100, 120), message)) << message;
+    ASSERT_EQ(snapshot_dimension_counters().native_mesh_refreshes, 1u);
+    // The rim controller draws the rear rims at their own width: nothing left to refresh.
+    ASSERT_TRUE(apply_stance(binding, wheels(110, 110, 100, 120), message)) << message;
+    EXPECT_EQ(snapshot_dimension_counters().native_mesh_refreshes, 1u);
+    EXPECT_EQ(game->routine_calls(rvas::kRefreshRimMesh), 1u);
+
+    const std::uint64_t rim = game->render(ref).rim();
+    const auto entry = peek<std::uint64_t>(peek<std::uint64_t>(rim + 0x70) + 8);
+    const auto type = peek<std::uint8_t>(entry + 0x8C);
+    poke<std::uint8_t>(entry + 0x8C, static_cast<std::uint8_t>((type & ~7) | 3));
+    expect_refused(wheels(115, 110, 100, 120), "Waiting for native tire/rim render controllers");
+}
+
 TEST_F(WheelDimensions, ContactOwnershipIsCheckedBeforeTheFirstWrite) {
     bind();
-    // The wheel set names a suspension that is not the vehicle's.
+    const std::uint64_t count = binding.capture.wheel_set + 0x64;
     const std::uint64_t listed = peek<std::uint64_t>(binding.capture.wheel_set + 0x68);
     const std::uint64_t stranger = game->objects(game->create_vehicle()).suspensions[0];
-    const std::uint64_t own = peek<std::uint64_t>(listed + 8);
-    poke<std::uint64_t>(listed + 8, stranger);
-    expect_refused(wheels(110, 100, 100, 100), "Wheel contact/suspension ownership unavailable");
-    EXPECT_EQ(snapshot_dimension_counters().dimension_invalid, 1u);
-    poke<std::uint64_t>(listed + 8, own);
+    // The wheel set's list of suspensions: `count` entries, `slot` holding another car's.
+    const struct {
+        const char* what;
+        std::uint32_t count;
+        std::size_t slot;
+    } cases[] = {
+        {"another car's in place of an own one", 4, 1},
+        {"another car's listed besides the four own ones", 5, 4},
+        {"an own one left out of the list", 3, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint64_t slot = listed + 8 * c.slot;
+        const std::uint64_t kept = peek<std::uint64_t>(slot);
+        poke<std::uint32_t>(count, c.count);
+        poke<std::uint64_t>(slot, stranger);
+        expect_refused(wheels(110, 100, 100, 100),
+                       "Wheel contact/suspension ownership unavailable");
+        poke<std::uint32_t>(count, 4);
+        poke<std::uint64_t>(slot, kept);
+    }
+    EXPECT_EQ(snapshot_dimension_counters().dimension_invalid, 3u);
     EXPECT_TRUE(apply_stance(binding, wheels(110, 100, 100, 100), message)) << message;
 }
 
