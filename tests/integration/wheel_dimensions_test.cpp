@@ -195,11 +195,21 @@ TEST_F(WheelDimensions, BackToOneHundredRestoresTheBindSizesAndRefreshesContactL
 }
 
 TEST_F(WheelDimensions, AModShopResizeIsRefusedAndNothingChanges) {
-    bind();
-    game->resize_wheel(ref, 2, {0.36f, 0.23f, 0.26f, 0.0f});
-    expect_refused(wheels(100, 110, 100, 100),
-                   "Mod Shop wheel dimensions changed; rebinding required");
-    expect_refused(StanceSettings{}, "Mod Shop wheel dimensions changed; rebinding required");
+    // The Mod Shop's own resize, and a change of the auxiliary dimensions alone.
+    const std::function<void()> changes[] = {
+        [&] {
+            game->resize_wheel(ref, 2, {0.36f, 0.23f, 0.26f, 0.0f});
+        },
+        [&] { poke<float>(binding.wheels[2].wheel + 0x1284, 0.36f); },
+    };
+    for (std::size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(i);
+        bind();
+        changes[i]();
+        expect_refused(wheels(100, 110, 100, 100),
+                       "Mod Shop wheel dimensions changed; rebinding required");
+        expect_refused(StanceSettings{}, "Mod Shop wheel dimensions changed; rebinding required");
+    }
     EXPECT_EQ(snapshot_dimension_counters().dimension_invalid, 0u);
 }
 
