@@ -10,6 +10,8 @@
 #include "host/entry_points.h"
 #include "sim/os/modules.h"
 #include "support/input_fixture.h"
+#include "ui/ui_publish.h"
+#include "ui/ui_state_block.h"
 
 namespace rakoda::test {
 namespace {
@@ -243,7 +245,7 @@ class IncompleteGuard : public InputWorld {
     }
 };
 
-TEST_F(IncompleteGuard, WithoutARequiredImportTheWindowIsNeverHooked) {
+TEST_F(IncompleteGuard, WithoutARequiredImportTheWindowIsNeverHookedAndNoHoldIsShown) {
     EXPECT_EQ(state().input_guard.coverage, 0xF7u);
     EXPECT_EQ(host().count(3, "Rakoda host input guard import coverage=247"), 1u);
     snapshot();
@@ -252,6 +254,11 @@ TEST_F(IncompleteGuard, WithoutARequiredImportTheWindowIsNeverHooked) {
     // The game's own slots are patched all the same.
     EXPECT_NE(slot_content("USER32.dll!GetAsyncKeyState"),
               reinterpret_cast<std::uintptr_t>(&os::user32::GetAsyncKeyState));
+    // The hold is taken, but without the whole guard the state block reports none.
+    ui_open();
+    ASSERT_TRUE(is_menu_input_blocked(os::tick_count_ms()));
+    publish_ui_state(true);
+    EXPECT_EQ(state().ui_bridge.block.state_flags & ui_state_flag::kInputHeld, 0u);
 }
 
 }  // namespace
