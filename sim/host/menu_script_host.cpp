@@ -299,6 +299,11 @@ int MenuScriptHost::line(lua_State* L) {
 }
 
 int MenuScriptHost::text(lua_State* L) {
+    MenuScriptHost& host = self(L);
+    if (host.raising_texts_ > 0) {
+        --host.raising_texts_;
+        return luaL_error(L, "text: drawing failed");
+    }
     DrawOp op;
     op.kind = DrawOp::Kind::text;
     op.x = luaL_checknumber(L, 1);
@@ -306,7 +311,7 @@ int MenuScriptHost::text(lua_State* L) {
     op.size = luaL_checknumber(L, 3);
     op.color = color_argument(L, 4);
     op.text = luaL_checkstring(L, 5);
-    self(L).drawing_.ops.push_back(std::move(op));
+    host.drawing_.ops.push_back(std::move(op));
     return 0;
 }
 

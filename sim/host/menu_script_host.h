@@ -48,6 +48,8 @@ class MenuScriptHost {
     // The next `count` reads of 4 bytes (the block's sequence) see it odd, as while the plugin
     // writes the block.
     void tear_block_reads(std::size_t count) { torn_reads_ = count; }
+    // The next `count` calls of the text function raise, as a host function may.
+    void raise_in_text(std::size_t count) { raising_texts_ = count; }
     // The next writes of the data file fail, as on a full or read-only disk.
     void fail_writes(bool fail) { fail_writes_ = fail; }
     std::size_t writes() const { return writes_; }
@@ -89,6 +91,7 @@ class MenuScriptHost {
     std::size_t writes_ = 0;
     bool fail_writes_ = false;
     std::size_t torn_reads_ = 0;
+    std::size_t raising_texts_ = 0;
     int width_ = 1280;
     int height_ = 720;
 };

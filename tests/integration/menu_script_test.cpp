@@ -295,6 +295,18 @@ TEST_F(MenuScript, ACommandFileTheHostCannotWriteIsNamedAndNothingRunsLater) {
     expect_no_script_errors();
 }
 
+TEST_F(MenuScript, AFrameThatRaisesStaysInTheScriptAndTheNextOneCarriesOn) {
+    press_f6();
+    menu_->raise_in_text(1);
+    frame();
+    EXPECT_TRUE(menu_->errors().empty()) << menu_->errors().front();
+    EXPECT_EQ(menu_->evaluate("Rakoda.menu.failed_frames"), "1");
+    frame();
+    EXPECT_TRUE(shows("Rakoda"));
+    EXPECT_TRUE(shows("The menu met an error and carries on."));
+    EXPECT_TRUE(held());
+}
+
 TEST_F(MenuScript, TheWheelScrollsAPageTallerThanTheScreen) {
     track_a_car();
     menu_->set_screen_size(1280, 400);
