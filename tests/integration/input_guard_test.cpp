@@ -38,13 +38,16 @@ std::uintptr_t original(const std::string& key) {
 }
 
 // A small image of its own: MZ and PE32+ headers at a chosen offset, the import directory on
-// its second page, SizeOfImage the whole block.
+// its second page, SizeOfImage the whole block (eight pages, or more to hold far headers).
 class TestImage {
   public:
-    static constexpr std::uint64_t kPages = 8;
+    static constexpr std::int32_t kNtOffset = 0x118;
 
-    TestImage(const std::vector<ImportedLibrary>& libraries, std::int32_t nt_offset = 0x118)
-        : block_(kPages * vornsim::page_size()), nt_(static_cast<std::uint64_t>(nt_offset)) {
+    explicit TestImage(const std::vector<ImportedLibrary>& libraries,
+                       std::int32_t nt_offset = kNtOffset)
+        : block_(std::max<std::uint64_t>(8 * vornsim::page_size(),
+                                         static_cast<std::uint64_t>(nt_offset) + 0x200)),
+          nt_(static_cast<std::uint64_t>(nt_offset)) {
         poke<std::uint16_t>(base(), 0x5A4D);
         poke<std::int32_t>(base() + 0x3C, nt_offset);
         poke<std::uint32_t>(base() + nt_, 0x00004550);
@@ -165,12 +168,14 @@ TEST(InputGuardImages, ADamagedImageIsLeftAloneWithoutACrash) {
         const char* what;
         std::function<void(TestImage&)> damage;
         std::uint32_t coverage;
+        std::int32_t nt_offset = TestImage::kNtOffset;
     };
+    const auto intact = [](TestImage&) {};
     const std::vector<Case> cases = {
         {"no MZ", [](TestImage& i) { poke<std::uint16_t>(i.base(), 0x4D5A); }, 0},
         {"e_lfanew 0", [](TestImage& i) { poke<std::int32_t>(i.base() + 0x3C, 0); }, 0},
-        {"e_lfanew beyond 1 MiB",
-         [](TestImage& i) { poke<std::int32_t>(i.base() + 0x3C, 0x100001); }, 0},
+        {"e_lfanew at 1 MiB, the last offset allowed", intact, 0xFF, 0x100000},
+        {"e_lfanew beyond 1 MiB at a valid header", intact, 0, 0x100001},
         {"e_lfanew negative", [](TestImage& i) { poke<std::int32_t>(i.base() + 0x3C, -8); }, 0},
         {"no PE signature", [](TestImage& i) { poke<std::uint32_t>(i.nt(), 0x00014550); }, 0},
         {"a 32-bit image", [](TestImage& i) { poke<std::uint16_t>(i.nt() + 24, 0x10B); }, 0},
@@ -205,6 +210,20 @@ TEST(InputGuardImages, ADamagedImageIsLeftAloneWithoutACrash) {
              poke<std::uint32_t>(i.descriptor(2) + 16, static_cast<std::uint32_t>(i.size()));
          },
          0x10},
+        {"an address table running past the image end",
+         [](TestImage& i) {
+             // The image ends a page before the block, so what lies beyond is writable. user32's
+             // address table starts in the image's last 8 bytes: its first slot, GetKeyState,
+             // is inside, its second, GetAsyncKeyState, is not.
+             const std::uint64_t size = i.size() - vornsim::page_size();
+             poke<std::uint32_t>(i.nt() + 24 + 56, static_cast<std::uint32_t>(size));
+             const std::uint64_t names = i.base() + peek<std::uint32_t>(i.descriptor(2));
+             poke<std::uint64_t>(names, peek<std::uint64_t>(names + 8 * 3));
+             poke<std::uint32_t>(i.descriptor(2) + 16, static_cast<std::uint32_t>(size - 8));
+             poke<std::uintptr_t>(i.base() + size - 8, original("USER32.dll!GetKeyState"));
+             poke<std::uintptr_t>(i.base() + size, original("USER32.dll!GetAsyncKeyState"));
+         },
+         0x14},
         {"a name entry beyond the image",
          [](TestImage& i) {
              // SetCursorPos is user32's eleventh thunk.
@@ -238,7 +257,7 @@ TEST(InputGuardImages, ADamagedImageIsLeftAloneWithoutACrash) {
          [](TestImage& i) { poke<std::uint32_t>(i.descriptor(0) + 12, 0); }, 0},
     };
     for (const Case& c : cases) {
-        TestImage image(vornsim::game_imports());
+        TestImage image(vornsim::game_imports(), c.nt_offset);
         c.damage(image);
         EXPECT_EQ(coverage_of(image), c.coverage) << c.what;
         if (c.coverage == 0) {
