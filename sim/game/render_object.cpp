@@ -38,9 +38,10 @@ std::uint64_t wheel_with_id(const std::vector<std::uint64_t>& wheels, std::uint3
 }  // namespace
 
 RenderObject::RenderObject(std::uint64_t image_base, std::uint64_t vehicle,
-                           const std::vector<std::uint64_t>& wheels, WheelControllers controllers)
+                           const std::vector<std::uint64_t>& wheels, WheelControllers controllers,
+                           ObjectPlacer& placer)
     : image_base_(image_base),
-      object_(std::make_unique<SimBlock>(page_size())),
+      object_(placer.take()),
       parts_(std::make_unique<SimBlock>(3 * page_size())),
       next_(0x28) {
     const std::uint64_t r = address();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "sim/game/object_placement.h"
 #include "sim/game/sim_memory.h"
 #include "sim/game/vehicle_design.h"
 
@@ -31,15 +32,17 @@ inline constexpr std::uint64_t kEntryType = 0x8C;
 
 class RenderObject {
   public:
-    // Draws the wheels (by their render ids) at the sizes they hold now.
+    // Draws the wheels (by their render ids) at the sizes they hold now; the object itself is
+    // taken from `placer`.
     RenderObject(std::uint64_t image_base, std::uint64_t vehicle,
-                 const std::vector<std::uint64_t>& wheels, WheelControllers controllers);
+                 const std::vector<std::uint64_t>& wheels, WheelControllers controllers,
+                 ObjectPlacer& placer);
 
     std::uint64_t address() const { return object_->address(); }
     // The live controllers, 0 when there is none.
     std::uint64_t tire() const { return tire_; }
     std::uint64_t rim() const { return rim_; }
-    std::vector<SimBlock*> blocks() const { return {object_.get(), parts_.get()}; }
+    std::vector<SimBlock*> blocks() const { return {object_->block(), parts_.get()}; }
 
     // The streamed controllers go live.
     void finish_streaming();
@@ -55,7 +58,7 @@ class RenderObject {
                                  const std::vector<std::uint64_t>& wheels);
 
     std::uint64_t image_base_;
-    std::unique_ptr<SimBlock> object_;
+    std::unique_ptr<PlacedObject> object_;
     std::unique_ptr<SimBlock> parts_;
     std::uint64_t next_ = 0;
     std::uint64_t tire_ = 0;

@@ -13,6 +13,7 @@ namespace {
 constexpr std::uint64_t kModelHolderInBlock = 0x800;  // in the vehicle's block
 constexpr std::uint64_t kPlateNextInBlock = 0x100;    // in the plate block: holder, next, inner
 constexpr std::uint64_t kPlateInnerInBlock = 0x200;
+constexpr std::size_t kRenderAndCollisionObjects = 5;  // the render object, F, G, B, the clones
 
 std::uint64_t build_body(const PlacedObject& object, std::uint32_t id,
                          const VehicleDesign& design) {
@@ -89,10 +90,13 @@ std::unique_ptr<SimVehicle> VehicleWorld::build(VehicleRef ref, const VehicleDes
             sizes[i] = {d[0], d[2] * 0.5f};
             refresh_contact(wheels[i]);
         }
+        // Placed off page starts and out of allocation order like the vehicle's other objects.
+        ObjectPlacer own(kRenderAndCollisionObjects, page_size(), design.object_offset,
+                         design.placement_shuffle);
         v->render = std::make_unique<RenderObject>(image_base_, v->objects.vehicle, wheels,
-                                                   design.controllers);
+                                                   design.controllers, own);
         v->collision = std::make_unique<VehicleCollision>(
-            image_base_, archetypes_.of(image_base_, design.model, sizes), wheels);
+            image_base_, archetypes_.of(image_base_, design.model, sizes), wheels, own);
     }
     by_id_[v->id] = v.get();
     return v;

@@ -78,11 +78,11 @@ std::vector<SimBlock*> ModelArchetypes::blocks() const {
 }
 
 VehicleCollision::VehicleCollision(std::uint64_t image_base, const ModelArchetype& archetype,
-                                   const std::vector<std::uint64_t>& wheels)
-    : owner_(std::make_unique<SimBlock>(page_size())),
-      holder_(std::make_unique<SimBlock>(page_size())),
-      composite_(std::make_unique<SimBlock>(page_size())),
-      clones_(std::make_unique<SimBlock>(page_size())) {
+                                   const std::vector<std::uint64_t>& wheels, ObjectPlacer& placer)
+    : owner_(placer.take()),
+      holder_(placer.take()),
+      composite_(placer.take()),
+      clones_(placer.take()) {
     CollisionObjects& o = objects_;
     o.owner = owner_->address() + kOwnerInBlock;
     o.holder = holder_->address();
@@ -127,7 +127,7 @@ VehicleCollision::VehicleCollision(std::uint64_t image_base, const ModelArchetyp
 }
 
 std::vector<SimBlock*> VehicleCollision::blocks() const {
-    return {owner_.get(), holder_.get(), composite_.get(), clones_.get()};
+    return {owner_->block(), holder_->block(), composite_->block(), clones_->block()};
 }
 
 void VehicleCollision::clone_part(std::uint32_t index, CollisionQuirk quirk) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "sim/game/object_placement.h"
 #include "sim/game/sim_memory.h"
 
 namespace vornsim {
@@ -87,9 +88,9 @@ struct CollisionObjects {
 class VehicleCollision {
   public:
     // Gives each wheel its collision key and the composite its parts, the wheels' cylinders
-    // the archetype's own.
+    // the archetype's own; the objects are taken from `placer`.
     VehicleCollision(std::uint64_t image_base, const ModelArchetype& archetype,
-                     const std::vector<std::uint64_t>& wheels);
+                     const std::vector<std::uint64_t>& wheels, ObjectPlacer& placer);
 
     const CollisionObjects& objects() const { return objects_; }
     std::vector<SimBlock*> blocks() const;
@@ -104,10 +105,10 @@ class VehicleCollision {
     // A new composite in place of the old one, as a game that rebuilt it would leave.
     void move_composite();
 
-    std::unique_ptr<SimBlock> owner_;      // F and its shape X
-    std::unique_ptr<SimBlock> holder_;     // G and the key array
-    std::unique_ptr<SimBlock> composite_;  // B and the part array
-    std::unique_ptr<SimBlock> clones_;
+    std::unique_ptr<PlacedObject> owner_;      // F and its shape X
+    std::unique_ptr<PlacedObject> holder_;     // G and the key array
+    std::unique_ptr<PlacedObject> composite_;  // B and the part array
+    std::unique_ptr<PlacedObject> clones_;
     std::vector<std::uint64_t> own_shapes_;
     std::size_t clone_count_ = 0;
     std::size_t refits_ = 0;
