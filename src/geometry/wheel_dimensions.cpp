@@ -192,9 +192,10 @@ bool apply_wheel_dimensions(const DimensionRoutines& routines, std::uint64_t veh
                                       !check_contact_ownership(wheel_set, vehicle, wheels)))
         return fail(message, kContactUnavailable, true);
 
+    // Compared at every percent, 100 included: a fault after an earlier run's writes can leave
+    // the meshes at the old size while the wheels already hold the requested one.
     const bool mesh_needed =
-        write_needed ||
-        (found && non_default && (controllers.tire_differs || controllers.rim_differs));
+        write_needed || (found && (controllers.tire_differs || controllers.rim_differs));
 
     const CollisionRoutines collision = collision_routines(routines);
     const bool collision_needed =

@@ -388,3 +388,31 @@ TEST_F(WheelDimensions, FaultsInTheGamesNewObjectsAreRefusalsAndTheModelIsNeverW
 
 }  // namespace
 }  // namespace rakoda
+
+namespace rakoda {
+namespace {
+
+// A fault after the sizes went back to the bind ones but before the meshes followed: the next
+// run at 100 writes nothing, yet the tires must still be drawn at their own size.
+TEST_F(WheelDimensions, MeshesLeftBehindByAFaultOnTheWayBackAreRefreshedAtOneHundred) {
+    const std::uint64_t faults[] = {rvas::kRefreshTireMesh, rvas::kSetCylinderRadius,
+                                    rvas::kRefitComposite};
+    for (const std::uint64_t rva : faults) {
+        SCOPED_TRACE(rva);
+        bind();
+        ASSERT_TRUE(apply_stance(binding, wheels(100, 100, 100, 99), message)) << message;
+        game->fail_routine(rva, true);
+        EXPECT_FALSE(apply_stance(binding, StanceSettings{}, message));
+        EXPECT_EQ(game->wheel_sizes(ref).wheels[3].width_m, kBindWidth);
+        game->fail_routine(rva, false);
+        ASSERT_TRUE(apply_stance(binding, StanceSettings{}, message)) << message;
+        for (const vornsim::WheelSizeReport& w : game->wheel_sizes(ref).wheels) {
+            EXPECT_EQ(w.width_m, kBindWidth);
+            EXPECT_FLOAT_EQ(w.drawn_width_m, kBindWidth);
+            EXPECT_FLOAT_EQ(w.cylinder_width_m, kBindWidth);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace rakoda
