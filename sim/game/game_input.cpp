@@ -53,7 +53,7 @@ GameInput::~GameInput() {
 void GameInput::recreate_window() {
     if (window_ != nullptr) os::destroy_window(window_);
     window_ =
-        os::create_window(os::WindowSpec{os::own_process_id(), &GameInput::procedure, kWindowLeft,
+        os::create_window(os::WindowDesign{os::own_process_id(), &GameInput::procedure, kWindowLeft,
                                          kWindowTop, kWindowWidth, kWindowHeight});
     os::set_foreground_window(window_);
 }

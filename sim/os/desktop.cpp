@@ -26,7 +26,7 @@ using detail::Desktop;
 
 bool owned_by_this_process(const Desktop& d, HWND window) {
     const auto it = d.windows.find(window);
-    return it != d.windows.end() && it->second.spec.process_id == own_process_id();
+    return it != d.windows.end() && it->second.design.process_id == own_process_id();
 }
 
 // Messages go to the foreground window; another program's messages never reach this process.
@@ -109,12 +109,12 @@ Desktop& desktop() {
 }
 }  // namespace detail
 
-HWND create_window(const WindowSpec& spec) {
+HWND create_window(const WindowDesign& design) {
     Desktop& d = detail::desktop();
     std::lock_guard lock(d.mutex);
     HWND window = reinterpret_cast<HWND>(d.next_window);
     d.next_window += 0x10;
-    d.windows[window] = detail::Window{spec, reinterpret_cast<std::uintptr_t>(spec.procedure)};
+    d.windows[window] = detail::Window{design, reinterpret_cast<std::uintptr_t>(design.procedure)};
     return window;
 }
 

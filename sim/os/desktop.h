@@ -13,7 +13,7 @@ namespace vornsim::os {
 
 using user32::HWND;
 
-struct WindowSpec {
+struct WindowDesign {
     std::uint32_t process_id = 0;
     user32::WNDPROC procedure = nullptr;
     std::int32_t left = 0;  // client area origin on the screen
@@ -22,7 +22,7 @@ struct WindowSpec {
     std::int32_t height = 720;
 };
 
-HWND create_window(const WindowSpec& spec);
+HWND create_window(const WindowDesign& design);
 void destroy_window(HWND window);
 // Null leaves no window in the foreground.
 void set_foreground_window(HWND window);

@@ -17,7 +17,7 @@
 namespace vornsim::os::detail {
 
 struct Window {
-    WindowSpec spec;
+    WindowDesign design;
     std::uintptr_t procedure = 0;
 };
 

@@ -138,8 +138,8 @@ std::uint32_t GetWindowThreadProcessId(HWND window, std::uint32_t* process_id) {
         last_error = ERROR_INVALID_WINDOW_HANDLE;
         return 0;
     }
-    if (process_id != nullptr) *process_id = w->spec.process_id;
-    return w->spec.process_id + 1;  // the window's thread; never 0
+    if (process_id != nullptr) *process_id = w->design.process_id;
+    return w->design.process_id + 1;  // the window's thread; never 0
 }
 
 std::int32_t IsWindow(HWND window) {
@@ -168,7 +168,7 @@ std::intptr_t SetWindowLongPtrW(HWND window, std::int32_t index, std::intptr_t v
         last_error = ERROR_INVALID_WINDOW_HANDLE;
         return 0;
     }
-    if (w->spec.process_id != own_process_id() || d.refused_procedure_changes.count(window)) {
+    if (w->design.process_id != own_process_id() || d.refused_procedure_changes.count(window)) {
         last_error = ERROR_ACCESS_DENIED;
         return 0;
     }
@@ -191,8 +191,8 @@ std::int32_t ScreenToClient(HWND window, POINT* point) {
     std::lock_guard lock(d.mutex);
     const detail::Window* w = find(d, window);
     if (w == nullptr || point == nullptr || d.cursor_queries_fail) return 0;
-    point->x -= w->spec.left;
-    point->y -= w->spec.top;
+    point->x -= w->design.left;
+    point->y -= w->design.top;
     return 1;
 }
 
@@ -201,7 +201,7 @@ std::int32_t GetClientRect(HWND window, RECT* rect) {
     std::lock_guard lock(d.mutex);
     const detail::Window* w = find(d, window);
     if (w == nullptr || rect == nullptr || d.cursor_queries_fail) return 0;
-    *rect = RECT{0, 0, w->spec.width, w->spec.height};
+    *rect = RECT{0, 0, w->design.width, w->design.height};
     return 1;
 }
 
