@@ -81,6 +81,11 @@ NativeResult<bool> call_native_bool(std::uint64_t hash, EntityRef ref) {
     return {true, low_bool(f.frame)};
 }
 
+bool game_asks_stand_down() {
+    const NativeResult<bool> answer = call_native_bool(native::kStandDown);
+    return answer.ok && answer.value;
+}
+
 NativeResult<EntityRef> call_native_ref(std::uint64_t hash) {
     Frame f;
     if (!invoke(hash, f)) return {};

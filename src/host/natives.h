@@ -58,6 +58,9 @@ bool call_native_void(std::uint64_t hash, EntityRef ref);
 NativeResult<std::int32_t> call_native_int32(std::uint64_t hash, EntityRef ref);
 NativeResult<bool> call_native_bool(std::uint64_t hash);
 NativeResult<bool> call_native_bool(std::uint64_t hash, EntityRef ref);
+
+// True only when the game answered and asks plugins to stand down.
+bool game_asks_stand_down();
 NativeResult<EntityRef> call_native_ref(std::uint64_t hash);
 
 // The character of a player; index 0 falls back to the player-character native.

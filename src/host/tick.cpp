@@ -30,11 +30,6 @@ constexpr const char* kRefusedStatus =
 constexpr const char* kRefusedLog = "Rakoda command refused; prepared values retained: ";
 constexpr const char* kUnknownFailure = "Unknown command failure";
 
-bool must_stand_down() {
-    const NativeResult<bool> answer = call_native_bool(native::kStandDown);
-    return answer.ok && answer.value;
-}
-
 std::vector<StanceAction> take_stance_actions(PluginState& state) {
     std::lock_guard lock(state.action_mutex);
     return std::exchange(state.stance_actions, {});
@@ -76,7 +71,7 @@ void drain_loftra_actions(PluginState& state) {
 
 void heavy_tick(PluginState& state, double dt, const std::vector<StanceAction>& actions) {
     state.heavy_accumulator = 0.0;
-    if (must_stand_down()) {
+    if (game_asks_stand_down()) {
         release_tracking();
         return;
     }

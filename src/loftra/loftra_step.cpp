@@ -132,8 +132,7 @@ void loftra_vehicle_step(LoftraState& loftra, StanceBinding& binding, StanceSett
 }
 
 void step_all_loftra_vehicles(double dt) {
-    const NativeResult<bool> stand_down = call_native_bool(native::kStandDown);
-    if (stand_down.ok && stand_down.value) return;
+    if (game_asks_stand_down()) return;
     PluginState& state = plugin_state();
     if (state.tracked_key)
         loftra_vehicle_step(state.loftra, state.tracked_binding, state.settings,
