@@ -17,6 +17,7 @@
 #include "default_scenario.h"
 #include "scenario.h"
 #include "scenario_runner.h"
+#include "sim/os/standard_output.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ std::string read_text(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    vornsim::os::make_standard_output_binary();
     try {
         std::string plugin = RAKODA_PLUGIN_FILE;
         std::string text = vornsim::kDefaultScenario;

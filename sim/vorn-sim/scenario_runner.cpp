@@ -283,7 +283,7 @@ void ScenarioRunner::print(const ScenarioStep& step) {
         std::sort(files.begin(), files.end());
         out_ << "files in " << step.words[1] << ": " << files.size() << '\n';
         for (const fs::path& file : files)
-            out_ << "--- " << fs::relative(file, folder_->data()).string() << '\n'
+            out_ << "--- " << fs::relative(file, folder_->data()).generic_string() << '\n'
                  << read_file(file);
     } else if (what == "loftra") {
         print_new_log();
