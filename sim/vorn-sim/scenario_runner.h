@@ -38,6 +38,8 @@ class ScenarioRunner {
 
     // Raises ScenarioError for a step it cannot play.
     void run(const std::vector<ScenarioStep>& steps);
+    // The plugin's data folder in the laid-out game folder (profiles, presets, bindings).
+    std::filesystem::path data_folder() const { return folder_->data(); }
 
   private:
     void play(const ScenarioStep& step);

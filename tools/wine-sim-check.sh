@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The differential check: each scenario (vorn-sim's default tour and every file of
+# sim/scenarios/) is played by vorn-sim on Linux through librakoda.so and by vorn-sim.exe under
+# Wine through rakoda.dll, the product itself. The two runs must print the same, byte for byte
+# (the host log with its status texts, the geometry and wheel printouts, the block fields of
+# `print state`, the files the scenario prints), leave the same plugin data folder byte for byte
+# (profiles, Loftra presets and bindings) and draw the same pictures (the stance drawing, the ride
+# plots, the menu).
+#
+# Normalized before comparing: nothing. vorn-sim prints relative paths with "/" on both systems
+# and writes its output as bytes (no "\r\n" on Windows); the plugin's own texts carry no address,
+# and the session ids and capture names of these scenarios do not reach the printout.
+#
+# Builds both presets; runs Wine in a fresh private prefix on a virtual display of its own.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+for tool in wine wineserver xvfb-run; do
+  command -v "$tool" >/dev/null ||
+    { echo "$tool not found: apt-get install --no-install-recommends wine wine64 xvfb xauth"; exit 1; }
+done
+
+cmake --preset default >/dev/null
+cmake --build --preset default --target vorn-sim rakoda >/dev/null
+cmake --preset windows >/dev/null
+cmake --build --preset windows >/dev/null
+
+# Scenarios vorn-sim.exe cannot play yet, and why.
+declare -A not_on_windows=(
+  [default]="its clicks need the menu runtime, which the Windows build lacks"
+  [damaged-profile]="its ui steps need the menu runtime, which the Windows build lacks"
+  [input]="pads and another program's window are not simulated on the real desktop"
+)
+
+work=$(mktemp -d)
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+DISPLAY='' timeout 180 wineboot --init >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
+
+names=(default)
+for file in sim/scenarios/*.txt; do names+=("$(basename "$file" .txt)"); done
+played=()
+for name in "${names[@]}"; do
+  if [ -n "${not_on_windows[$name]:-}" ]; then
+    echo "not yet played on Windows: $name (${not_on_windows[$name]})"
+    continue
+  fi
+  played+=("$name")
+  mkdir -p "$work/$name/linux" "$work/$name/windows"
+  scenario=()
+  [ "$name" = default ] || scenario=("$PWD/sim/scenarios/$name.txt")
+  (cd "$work/$name/linux" &&
+    "$OLDPWD/build/default/sim/vorn-sim" --keep-data data "${scenario[@]}" >printed.txt)
+  windows_scenario=()
+  [ "$name" = default ] || windows_scenario=("$(winepath -w "${scenario[0]}")")
+  printf '%s\0' "$name" "${windows_scenario[@]}" >"$work/$name/windows/args"
+done
+[ ${#played[@]} -gt 0 ] || { echo "no scenario to compare"; exit 1; }
+
+# The Windows runs, one after another on one display; winepath's server ends first, so that the
+# game's server starts with the display.
+plugin=$(winepath -w build/windows/src/rakoda.dll)
+exe=$PWD/build/windows/sim/vorn-sim.exe
+wineserver -w
+start=$(date +%s)
+timeout 900 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
+  set -euo pipefail
+  exe=$1 plugin=$2 work=$3; shift 3
+  for name in "$@"; do
+    mapfile -d "" args <"$work/$name/windows/args"
+    (cd "$work/$name/windows" &&
+      wine "$exe" --plugin "$plugin" --keep-data data "${args[@]:1}" >printed.txt)
+  done' _ "$exe" "$plugin" "$work" "${played[@]}"
+echo "Windows runs under Wine: $(($(date +%s) - start)) s for ${played[*]}"
+
+failed=0
+for name in "${played[@]}"; do
+  linux=$work/$name/linux windows=$work/$name/windows
+  if ! diff -u "$linux/printed.txt" "$windows/printed.txt" >"$work/$name.diff" ||
+    ! diff -r "$linux/data" "$windows/data" >>"$work/$name.diff" ||
+    ! diff -r "$linux/out" "$windows/out" >>"$work/$name.diff" 2>&1; then
+    echo "== $name: the Windows run differs (Linux first)"
+    head -n 60 "$work/$name.diff"
+    failed=1
+    continue
+  fi
+  echo "$name: the same ($(wc -l <"$linux/printed.txt") lines printed, $(find "$linux/data" -type f | wc -l) data files, $(find "$linux/out" -name '*.svg' 2>/dev/null | wc -l) pictures)"
+done
+exit $failed
