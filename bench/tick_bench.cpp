@@ -58,14 +58,37 @@ void BM_UiPollWithoutCommands(benchmark::State& state) {
 }
 BENCHMARK(BM_UiPollWithoutCommands);
 
+void count_reads(benchmark::State& state, std::uint64_t first_read) {
+    state.counters["reads"] =
+        benchmark::Counter(static_cast<double>(rakoda::platform::read_system_calls() - first_read),
+                           benchmark::Counter::kAvgIterations);
+}
+
 void BM_HeavyTick(benchmark::State& state) {
     RunningPlugin p;
     const std::uint64_t reads = rakoda::platform::read_system_calls();
     for (auto _ : state) p.host.tick(0.5);
-    state.counters["reads"] =
-        benchmark::Counter(static_cast<double>(rakoda::platform::read_system_calls() - reads),
-                           benchmark::Counter::kAvgIterations);
+    count_reads(state, reads);
 }
 BENCHMARK(BM_HeavyTick);
+
+// The heavy tick with state.range(0) vehicles the player has left: each is kept in the parked
+// list and its stance re-applied at every heavy tick.
+void BM_HeavyTickParked(benchmark::State& state) {
+    RunningPlugin p;
+    const vornsim::VehicleRef driven = p.game.occupied_vehicle();
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        p.game.enter_vehicle(p.game.create_vehicle());
+        p.host.tick(0.5);
+    }
+    p.game.enter_vehicle(driven);
+    p.host.tick(0.5);
+    if (rakoda::plugin_state().parked_vehicles.size() != static_cast<std::size_t>(state.range(0)))
+        state.SkipWithError("the left vehicles are not parked");
+    const std::uint64_t reads = rakoda::platform::read_system_calls();
+    for (auto _ : state) p.host.tick(0.5);
+    count_reads(state, reads);
+}
+BENCHMARK(BM_HeavyTickParked)->Arg(0)->Arg(1)->Arg(10)->Arg(50)->ArgName("parked");
 
 }  // namespace
