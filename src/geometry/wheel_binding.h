@@ -86,6 +86,7 @@ inline constexpr std::uint64_t kWheelPoseIndex = 0x1010;
 inline constexpr std::uint64_t kWheelOwner = 0x1160;
 inline constexpr std::uint64_t kWheelSuspension = 0x1180;
 inline constexpr std::uint64_t kWheelFlags = 0x1198;
+inline constexpr std::uint64_t kWheelRenderId = 0x11A4;
 inline constexpr std::uint64_t kWheelRigRefresh = 0x1199;
 inline constexpr std::uint64_t kWheelAuxiliary[4] = {0x1284, 0x1288, 0x128C, 0x12A4};
 inline constexpr std::uint64_t kWheelNative = 0x1290;
