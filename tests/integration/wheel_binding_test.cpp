@@ -381,11 +381,13 @@ TEST_F(Binding, RecoveryRefusesAReplacedIdentityOrAnUnknownOverride) {
         refuses(c, "Unknown live suspension/orientation override; recovery deferred");
 }
 
-// A wheel the game moved to another pose slot is not one whose pose we wrote: its basis and X
-// there, whatever they are, become its bind values.
-TEST_F(Binding, RecoveryTakesAnotherPoseSlotAsItFindsIt) {
+// On the pose slot we wrote, an X the game moved is still measured from our bind X with the
+// offset we applied; a wheel the game moved to another slot is not one whose pose we wrote, so
+// its basis and X there, whatever they are, become its bind values.
+TEST_F(Binding, RecoveryCarriesPoseValuesOnlyOnTheSlotItWrote) {
     StanceBinding binding;
     const VehicleRef ref = bind_new_vehicle(binding);
+    const StanceBinding at_bind = binding;
     StanceSettings settings;
     settings.front_track_width_mm = 100;
     settings.front_camber_tenths = -20;
@@ -393,7 +395,9 @@ TEST_F(Binding, RecoveryTakesAnotherPoseSlotAsItFindsIt) {
     std::string message;
     ASSERT_TRUE(apply_stance(binding, settings, message)) << message;
 
-    const std::uint64_t wheel = game->objects(ref).wheels[1];
+    const vornsim::VehicleObjects& o = game->objects(ref);
+    poke<float>(vornsim::pose_translation(o.wheels[0]), at_bind.wheels[0].bind_x - 0.03f);
+    const std::uint64_t wheel = o.wheels[1];
     poke<std::uint32_t>(wheel + wf::kPoseIndex, 0);  // built with the bind basis and X 0
     poke<float>(wheel + wf::kPoseTranslation, 0.7f);
     game->turn_wheel_basis(ref, 1, 3.0f);  // the slot's basis is neither bound nor written
@@ -406,12 +410,13 @@ TEST_F(Binding, RecoveryTakesAnotherPoseSlotAsItFindsIt) {
     VehicleCapture capture;
     ASSERT_TRUE(capture_vehicle(ref, capture, false));
     ASSERT_TRUE(recover_binding(binding, capture, message)) << message;
+    EXPECT_EQ(binding.wheels[0].bind_x, at_bind.wheels[0].bind_x);
+    EXPECT_EQ(binding.wheels[0].applied_track_offset, -0.05f);
     const WheelBinding& moved = binding.wheels[1];
     EXPECT_EQ(moved.translation_address, wheel + wf::kPoseTranslation);
     EXPECT_EQ(moved.bind_basis, slot_basis);
     EXPECT_EQ(moved.bind_x, 0.7f);
     EXPECT_EQ(moved.applied_track_offset, 0.0f);
-    EXPECT_EQ(binding.wheels[0].applied_track_offset, -0.05f);  // carried as written
 }
 
 TEST_F(Binding, NativeHeightReferenceIsThePairMeanInMillimetres) {
