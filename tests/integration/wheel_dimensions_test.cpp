@@ -426,7 +426,9 @@ TEST_F(WheelDimensions, FaultsInTheGamesNewObjectsAreRefusalsAndTheModelIsNeverW
         const bool applied = apply_stance(binding, wheels(115, 115, 100, 100), message);
         game->set_page_access(page, PageAccess::read_write);
         EXPECT_EQ(applied, c.message == nullptr);
-        if (c.message != nullptr) EXPECT_EQ(message, c.message);
+        if (c.message != nullptr) {
+            EXPECT_EQ(message, c.message);
+        }
         ASSERT_TRUE(apply_stance(binding, wheels(115, 115, 100, 100), message)) << message;
         EXPECT_FLOAT_EQ(game->wheel_sizes(ref).wheels[0].cylinder_radius_m, kBindRadius * 1.15f);
     }
