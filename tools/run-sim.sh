@@ -9,5 +9,5 @@ echo "== configure: build/default"
 cmake --preset default >/dev/null
 echo "== build: vorn-sim and the plugin"
 cmake --build --preset default --target vorn-sim rakoda
-echo "== vorn-sim $*"
+echo "== vorn-sim ${*:-(the default tour)}"
 exec ./build/default/sim/vorn-sim "$@"
