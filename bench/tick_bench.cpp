@@ -12,6 +12,7 @@
 #include "sim/game/sim_game.h"
 #include "sim/host/game_folder.h"
 #include "sim/host/stand_in_host.h"
+#include "sim/os/desktop.h"
 #include "store/profile_directory.h"
 #include "support/host_table.h"
 #include "ui/ui_poll.h"
@@ -40,14 +41,21 @@ struct RunningPlugin {
     }
 };
 
+// One preset key bound, no capture armed: the key poll reads F1 and the three modifiers, and
+// the pointer snapshot Ctrl and the left button.
 void BM_LightTick(benchmark::State& state) {
     RunningPlugin p;
     rakoda::PluginState& plugin = rakoda::plugin_state();
+    plugin.preset_bindings = {{{0x70, 0}, {0, 0}, {0, 0}}};
+    const std::size_t key_reads = vornsim::os::async_key_reads();
     for (auto _ : state) {
         plugin.heavy_accumulator = 0.0;  // keep every measured tick a light one
         plugin.ui_poll_accumulator = 0.0;
         p.host.tick(0.001);
     }
+    state.counters["key_reads"] =
+        benchmark::Counter(static_cast<double>(vornsim::os::async_key_reads() - key_reads),
+                           benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LightTick);
 
