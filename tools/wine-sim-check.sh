@@ -33,7 +33,8 @@ declare -A not_on_windows=(
 )
 
 work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No debugger: a crash ends the run (and fails the check) instead of waiting for one.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 cleanup() {
   wineserver -k 2>/dev/null || true
   rm -rf "$work"
@@ -77,17 +78,26 @@ timeout 900 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   done' _ "$exe" "$plugin" "$work" "${played[@]}"
 echo "Windows runs under Wine: $(($(date +%s) - start)) s for ${played[*]}"
 
+# Printout, data folder and pictures of one scenario; the differences go to $2.
+compare() {
+  local linux=$work/$1/linux windows=$work/$1/windows same=0
+  diff -u "$linux/printed.txt" "$windows/printed.txt" >"$2" || same=1
+  diff -r "$linux/data" "$windows/data" >>"$2" || same=1
+  if [ -d "$linux/out" ] || [ -d "$windows/out" ]; then
+    diff -r "$linux/out" "$windows/out" >>"$2" 2>&1 || same=1
+  fi
+  return $same
+}
+
 failed=0
 for name in "${played[@]}"; do
-  linux=$work/$name/linux windows=$work/$name/windows
-  if ! diff -u "$linux/printed.txt" "$windows/printed.txt" >"$work/$name.diff" ||
-    ! diff -r "$linux/data" "$windows/data" >>"$work/$name.diff" ||
-    ! diff -r "$linux/out" "$windows/out" >>"$work/$name.diff" 2>&1; then
+  linux=$work/$name/linux
+  if ! compare "$name" "$work/$name.diff"; then
     echo "== $name: the Windows run differs (Linux first)"
     head -n 60 "$work/$name.diff"
     failed=1
     continue
   fi
-  echo "$name: the same ($(wc -l <"$linux/printed.txt") lines printed, $(find "$linux/data" -type f | wc -l) data files, $(find "$linux/out" -name '*.svg' 2>/dev/null | wc -l) pictures)"
+  echo "$name: the same ($(wc -l <"$linux/printed.txt") lines printed, $(find "$linux/data" -type f | wc -l) data files, $(find "$linux" -name '*.svg' | wc -l) pictures)"
 done
 exit $failed

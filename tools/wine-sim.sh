@@ -19,7 +19,8 @@ cmake --preset windows >/dev/null
 cmake --build --preset windows >/dev/null
 
 prefix=$(mktemp -d)
-export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+# No debugger: a crash ends the run (and fails the check) instead of waiting for one.
+export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 cleanup() {
   wineserver -k 2>/dev/null || true
   rm -rf "$prefix"

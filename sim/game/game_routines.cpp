@@ -31,6 +31,7 @@ void GameRoutines::fail(std::uint64_t rva, bool fail) {
         failing_.insert(rva);
     else
         failing_.erase(rva);
+    code_->set_faulting(rva, fail);
 }
 
 void GameRoutines::ignore(std::uint64_t rva, bool ignore) {

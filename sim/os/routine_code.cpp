@@ -7,5 +7,6 @@ struct RoutineCode::Laid {};
 
 RoutineCode::RoutineCode(std::uint64_t, const std::vector<std::uint64_t>&) {}
 RoutineCode::~RoutineCode() = default;
+void RoutineCode::set_faulting(std::uint64_t, bool) {}
 
 }  // namespace vornsim::os

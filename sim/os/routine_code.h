@@ -17,6 +17,10 @@ class RoutineCode {
     RoutineCode(std::uint64_t image_base, const std::vector<std::uint64_t>& rvas);
     ~RoutineCode();
     RoutineCode(const RoutineCode&) = delete;
+    // The routine at `rva` is told to fault (its handler raises the fault) or no longer; where
+    // real code at the address would have an effect before reaching the handler, the fault
+    // comes first.
+    void set_faulting(std::uint64_t rva, bool faulting);
     RoutineCode& operator=(const RoutineCode&) = delete;
 
   private:

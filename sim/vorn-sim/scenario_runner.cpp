@@ -243,7 +243,7 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         play_file_step(step, file_places());
     } else if (verb == "print") {
         print(step);
-    } else if (play_ride_step(step)) {
+    } else if (play_ride_step(step) || play_fault_step(step)) {
     } else {
         throw ScenarioError(step.line, "unknown step: " + verb);
     }

@@ -66,6 +66,9 @@ class ScenarioRunner {
     void print_new_log();
     VehicleRef vehicle(const ScenarioStep& step, std::size_t word) const;
     FilePlaces file_places() const;
+    // Damage under the plugin (fault_steps.cpp); false for another verb.
+    bool play_fault_step(const ScenarioStep& step);
+    std::uint64_t object_address(const ScenarioStep& step, std::size_t word) const;
     // The air suspension's steps (ride_steps.cpp); false for another verb.
     bool play_ride_step(const ScenarioStep& step);
     void record_ride();

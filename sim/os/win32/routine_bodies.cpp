@@ -23,6 +23,9 @@ struct Body {
     Bytes codes;
     Bytes epilogue;
     std::initializer_list<std::uint64_t> jumps;
+    // The entry bytes store before the body runs, on a page of their own: told to fault, the
+    // routine faults at its first byte, before the store, as the simulated game's does.
+    bool faults_at_entry = false;
 };
 
 // push r15, r14, r13, r12, rsi, rdi, rbp, rbx, then sub rsp, 0x28.
@@ -45,7 +48,7 @@ const Body kBodies[] = {
     // mov r8d, edx; lea eax, [r8-30]; cmp eax, 21; ja +0x21.
     {0x552ACC0, 12, {}, false, false, 0, {}, {}, {0x552ACC0 + 0x2D}},
     // vmovss [rcx+0x48], xmm1; jmp 0x5211AC0.
-    {0x24F1DD0, 0, {}, false, false, 0, {}, {}, {0x5211AC0}},
+    {0x24F1DD0, 0, {}, false, false, 0, {}, {}, {0x5211AC0}, true},
     // push rsi; sub rsp, 0x40; save xmm7 and xmm6.
     {0x53D5CF0, 17, {0x20}, true, false, 17,
      {17, 0x68, 0x02, 0x00, 11, 0x78, 0x03, 0x00, 5, 0x72, 1, 0x60},
@@ -54,7 +57,8 @@ const Body kBodies[] = {
      {}},
     // vxorps xmm0; vucomiss xmm1, xmm0; jbe +0x2E; vmovaps xmm0, xmm1.
     {0x5EF6F0, 14, {0x28, 0xC1}, false, false, 0, {}, {}, {0x5EF6F0 + 0x38}},
-    // vmovss [rcx+0x1298], xmm1; test r8b, r8b; je +0.
+    // vmovss [rcx+0x1298], xmm1; test r8b, r8b; je +0. Its page holds the radii setter too,
+    // which must keep running while this one faults: it faults in its target, after the store.
     {0x5EF6C0, 13, {0x00}, false, false, 0, {}, {}, {}},
     // The tire and rim mesh refreshes and the composite refit: eight pushes.
     {0xAFE9C0, 16, {0x48, 0x83, 0xEC, 0x28}, true, false, 16, kEightPushCodes,
@@ -135,6 +139,16 @@ bool RoutineBodies::lay(std::uint64_t rva, const void* target) {
     f.UnwindData = static_cast<DWORD>(info);
     functions_.push_back(f);
     return true;
+}
+
+bool RoutineBodies::fault_at_entry(std::uint64_t rva, bool fault) {
+    for (const Body& b : kBodies) {
+        if (b.rva != rva || !b.faults_at_entry) continue;
+        DWORD old = 0;
+        return VirtualProtect(base_ + rva, 1, fault ? PAGE_READWRITE : PAGE_EXECUTE_READWRITE,
+                              &old) != FALSE;
+    }
+    return false;
 }
 
 bool RoutineBodies::commit(std::uint64_t rva, std::size_t length) {

@@ -30,6 +30,10 @@ class RoutineBodies {
 
     // Every body was laid and the unwind data registered.
     bool ready() const { return ready_; }
+    // For a routine whose entry bytes store before its body runs: its entry page stops being
+    // executable (calling it raises an access violation at its first byte) or runs again. False
+    // for the other routines, which fault in their target.
+    bool fault_at_entry(std::uint64_t rva, bool fault);
 
   private:
     bool lay(std::uint64_t rva, const void* target);

@@ -64,4 +64,8 @@ RoutineCode::RoutineCode(std::uint64_t image_base, const std::vector<std::uint64
 
 RoutineCode::~RoutineCode() = default;
 
+void RoutineCode::set_faulting(std::uint64_t rva, bool faulting) {
+    laid_->bodies->fault_at_entry(rva, faulting);
+}
+
 }  // namespace vornsim::os
