@@ -295,6 +295,7 @@ local menu = {
 	f6_was_down = false,
 	page = "Stance",
 	scroll = 0,
+	y = 0, -- top of the next row while a page is drawn
 	clicks_seen = nil, -- press count already handled; set from the first sound state
 	wheel_seen = 0,
 	notice_until = 0,
