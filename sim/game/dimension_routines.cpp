@@ -65,7 +65,7 @@ std::uint64_t run_dimension_routine(VehicleWorld& world, CollisionQuirk quirk, s
                 .collision->clone_part(static_cast<std::uint32_t>(args.word[1]), quirk);
             return 0;
         case game_rva::kSetCylinderRadius:
-            if (quirk != CollisionQuirk::radius_ignored) set_cylinder_radius(a, args.real[1]);
+            set_cylinder_radius(a, args.real[1]);
             return 0;
         case game_rva::kRefitComposite:
             with_collision(world, &CollisionObjects::owner, a).collision->refit();

@@ -31,6 +31,13 @@ void GameRoutines::fail(std::uint64_t rva, bool fail) {
         failing_.erase(rva);
 }
 
+void GameRoutines::ignore(std::uint64_t rva, bool ignore) {
+    if (ignore)
+        ignored_.insert(rva);
+    else
+        ignored_.erase(rva);
+}
+
 std::size_t GameRoutines::calls(std::uint64_t rva) const {
     const auto it = calls_.find(rva);
     return it == calls_.end() ? 0 : it->second;
@@ -40,6 +47,7 @@ std::size_t GameRoutines::calls(std::uint64_t rva) const {
 std::uint64_t GameRoutines::run(std::uint64_t rva, const os::RoutineArgs& args) {
     ++calls_[rva];
     if (failing_.count(rva) != 0) os::raise_access_fault();
+    if (ignored_.count(rva) != 0) return 0;
     const std::uint64_t a = args.word[0];
     switch (rva) {
         case game_rva::kVehicleFromRef: {

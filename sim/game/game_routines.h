@@ -22,6 +22,8 @@ class GameRoutines {
     GameRoutines& operator=(const GameRoutines&) = delete;
 
     void fail(std::uint64_t rva, bool fail);
+    // The routine at `rva` returns at once, having done nothing.
+    void ignore(std::uint64_t rva, bool ignore);
     void set_collision_quirk(CollisionQuirk quirk) { quirk_ = quirk; }
     // How often the routine at `rva` was called, faulting calls included.
     std::size_t calls(std::uint64_t rva) const;
@@ -32,6 +34,7 @@ class GameRoutines {
 
     VehicleWorld& world_;
     std::set<std::uint64_t> failing_;
+    std::set<std::uint64_t> ignored_;
     CollisionQuirk quirk_ = CollisionQuirk::none;
     std::map<std::uint64_t, std::size_t> calls_;
     std::vector<std::uint64_t> addresses_;

@@ -36,6 +36,10 @@ void SimGame::fail_routine(std::uint64_t rva, bool fail) {
     if (routines_) routines_->fail(rva, fail);
 }
 
+void SimGame::ignore_routine(std::uint64_t rva, bool ignore) {
+    if (routines_) routines_->ignore(rva, ignore);
+}
+
 void SimGame::resize_wheel(VehicleRef ref, std::size_t wheel, std::array<float, 4> native) {
     mod_shop_resize(world_.at(ref), wheel, native);
 }

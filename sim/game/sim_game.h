@@ -90,6 +90,8 @@ class SimGame {
     }
     void unmap_page(std::uint64_t address) { world_.block_holding(address).unmap_page(address); }
     void fail_routine(std::uint64_t rva, bool fail);
+    // The routine returns at once without its effect, as a game build that refuses the call.
+    void ignore_routine(std::uint64_t rva, bool ignore);
     void set_collision_quirk(CollisionQuirk quirk);
     void short_read_at(std::uint64_t address);
 

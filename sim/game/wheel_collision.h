@@ -71,7 +71,6 @@ enum class CollisionQuirk {
     clone_reappears,        // the clone routine also puts the clone at a second part index
     clone_ignored,          // the clone routine returns without cloning
     clone_moves_composite,  // the clone routine also replaces the composite with a new one
-    radius_ignored,         // the radius routine stores nothing
 };
 
 // Addresses of one vehicle's collision objects.

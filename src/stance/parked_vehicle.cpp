@@ -54,8 +54,10 @@ bool maintain(ParkedVehicle& record) {
     }
     try {
         ensure_loftra_loaded(record.loftra, record.settings, key_of(fresh));
+        record.loftra_error_reported = false;
     } catch (const std::exception& error) {
-        if (!record.unavailable_reported) log_message(kLogWarning, error.what());
+        if (!record.loftra_error_reported) log_message(kLogWarning, error.what());
+        record.loftra_error_reported = true;
     }
     std::string reason;
     if (!record.binding.bound && !bind_vehicle(fresh, record.binding, reason)) {

@@ -16,6 +16,8 @@ struct ParkedVehicle {
     VehicleCapture capture;
     bool profile_read = false;
     LoftraState loftra;
+    // The Loftra load is retried every heavy tick; its error is logged once, until it loads.
+    bool loftra_error_reported = false;
 };
 
 // Same reference, same game object, same model and plate: the same vehicle.

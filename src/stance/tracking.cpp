@@ -80,10 +80,14 @@ void start_tracking(PluginState& state, const VehicleCapture& capture, const Veh
         if (!bind_vehicle(state.tracked_capture, state.tracked_binding, reason))
             log_message(kLogWarning, "Rakoda geometry unavailable: " + reason);
     }
-    try {
-        ensure_loftra_loaded(state.loftra, state.settings, key);
-    } catch (const std::exception& error) {
-        log_message(kLogWarning, error.what());
+    // Loftra data placed on settings that are not the profile's would be written by the motion
+    // step: it waits for the profile, like every other write.
+    if (state.profile_read) {
+        try {
+            ensure_loftra_loaded(state.loftra, state.settings, key);
+        } catch (const std::exception& error) {
+            log_message(kLogWarning, error.what());
+        }
     }
     try {
         apply_tracked_geometry();

@@ -154,7 +154,9 @@ TEST_F(MenuScript, AGreyedButtonTellsItsOwnReason) {
         frame();
         click(c.label);
         EXPECT_TRUE(shows(c.told)) << c.what;
-        if (c.tracked) EXPECT_FALSE(shows("Get into a four-wheel vehicle first.")) << c.what;
+        if (c.tracked) {
+            EXPECT_FALSE(shows("Get into a four-wheel vehicle first.")) << c.what;
+        }
     }
     EXPECT_TRUE(state().loftra_actions.empty());
     EXPECT_EQ(command_file_text().find("air_"), std::string::npos);

@@ -5,6 +5,8 @@
 #include "sim/game/native_hashes.h"
 #include "stance/stance_command_ids.h"
 #include "store/profile_directory.h"
+#include "store/vehicle_key.h"
+#include "support/scratch_directory.h"
 #include "support/world_fixture.h"
 
 namespace rakoda {
@@ -157,6 +159,33 @@ TEST_F(ParkedVehicles, EnteringACarWithAProfileTellsTheGameOnce) {
     ASSERT_TRUE(state().geometry_applied);
     EXPECT_EQ(state().settings, s);
     EXPECT_EQ(told, std::vector<VehicleRef>{car});
+}
+
+// The successful apply of each heavy tick used to clear the flag that kept this to one line.
+TEST_F(ParkedVehicles, ADamagedLoftraFileIsReportedOnceWhileTheStanceStaysApplied) {
+    const vornsim::VehicleDesign design{0xff, "AB 12", 4};
+    StanceSettings s;
+    s.front_height_mm = -30;
+    save_profile_for(design, s);
+    const VehicleKey key{design.model, design.plate};
+    const std::filesystem::path file = airlift() / "vehicles" / profile_file_name(key);
+    std::filesystem::create_directories(file.parent_path());
+    test::write_file(file, "schema=1");  // cut short: no final line feed
+
+    const VehicleRef car = game().create_vehicle(design);
+    game().enter_vehicle(car);  // reported as the player's last vehicle, adopted on foot
+    game().leave_vehicle();
+    for (int i = 0; i < 6; ++i) heavy_tick();
+    ASSERT_EQ(parked().size(), 1u);
+    EXPECT_TRUE(parked()[0].applied);
+    EXPECT_FALSE(parked()[0].loftra.loaded);
+    EXPECT_EQ(host().count(3, "Truncated Loftra settings"), 1u);
+    EXPECT_EQ(test::read_file(file), "schema=1");
+
+    std::filesystem::remove(file);
+    heavy_tick();
+    EXPECT_TRUE(parked()[0].loftra.loaded);
+    EXPECT_EQ(host().count(3, "Truncated Loftra settings"), 1u);
 }
 
 }  // namespace

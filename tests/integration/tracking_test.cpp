@@ -4,12 +4,14 @@
 
 #include <fstream>
 
+#include "loftra/loftra_files.h"
 #include "sim/game/native_hashes.h"
 #include "sim/game/sim_memory.h"
 #include "stance/stance_command_ids.h"
 #include "store/profile_format.h"
 #include "store/vehicle_key.h"
 #include "support/allocation_counter.h"
+#include "support/scratch_directory.h"
 #include "support/world_fixture.h"
 
 namespace rakoda {
@@ -87,6 +89,37 @@ TEST_F(Tracking, AnUnreadableProfileIsRetriedAndNothingIsWritten) {
     heavy_tick();
     EXPECT_TRUE(state().profile_read);
     EXPECT_EQ(state().settings, good);
+    EXPECT_TRUE(state().geometry_applied);
+}
+
+// A stored preset used to get the vehicle's Loftra data loaded at once, and its step then wrote
+// the default stance and marked the car applied, which made every heavy tick log the pending read.
+TEST_F(Tracking, ADamagedProfileBesideStoredPresetsWritesNothingAndLogsThePendingReadOnce) {
+    const VehicleKey key{0xff, "AB 12"};
+    LoftraSettings loftra;
+    loftra.reference_set = true;  // not the car's own reference: a Loftra write would show
+    loftra.native_front_mm = 60;
+    loftra.native_rear_mm = 70;
+    save_loftra_settings(airlift(), key, loftra);
+    save_loftra_preset(airlift(), key, 0, StanceWorkingValues{-30, 0, 0, -30, 0, 0});
+    std::filesystem::create_directories(profiles());
+    test::write_file(profiles() / profile_file_name(key), "schema=4\nmodel=00000000000000ff\n");
+
+    const VehicleRef car = game().create_vehicle({key.model, key.plate, 4});
+    const std::vector<std::uint8_t> untouched = game().memory();
+    game().enter_vehicle(car);
+    for (int i = 0; i < 300; ++i) host().tick(1.0 / 60);  // 5 s: light and heavy ticks
+
+    EXPECT_TRUE(game().memory() == untouched) << "written before the profile was read";
+    EXPECT_FALSE(state().loftra.loaded);
+    EXPECT_FALSE(state().geometry_applied);
+    EXPECT_EQ(host().count(3, "Profile read pending; retrying automatically"), 1u);
+
+    test::write_file(profiles() / profile_file_name(key), format_profile(key, StanceSettings{}));
+    heavy_tick();
+    EXPECT_TRUE(state().profile_read);
+    EXPECT_TRUE(state().loftra.loaded);
+    EXPECT_TRUE(state().loftra.settings.presets[0].stored);
     EXPECT_TRUE(state().geometry_applied);
 }
 

@@ -188,7 +188,7 @@ TEST_F(WheelCollision, ACloneThatReplacesTheCompositeChangesTheLifetime) {
 }
 
 TEST_F(WheelCollision, AResizeTheGameDidNotMakeFailsTheVerification) {
-    game->set_collision_quirk(vornsim::CollisionQuirk::radius_ignored);
+    game->ignore_routine(rvas::kSetCylinderRadius, true);
     EXPECT_FALSE(update(all(kBigger)));
     EXPECT_EQ(message, "Wheel collision dimensions did not match requested size");
     EXPECT_TRUE(changed);

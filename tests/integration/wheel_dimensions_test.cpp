@@ -175,23 +175,32 @@ TEST_F(WheelDimensions, BiggerAndWiderWheelsFollowInMeshesCollisionAndContact) {
 }
 
 TEST_F(WheelDimensions, BackToOneHundredRestoresTheBindSizesAndRefreshesContactLast) {
-    bind();
-    ASSERT_TRUE(apply_stance(binding, wheels(120, 120, 150, 150), message)) << message;
-    const std::size_t clones = game->routine_calls(rvas::kCloneCompositePart);
-    ASSERT_TRUE(apply_stance(binding, StanceSettings{}, message)) << message;
-    const vornsim::WheelSizesReport r = game->wheel_sizes(ref);
-    for (std::size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(r.wheels[i].radius_m, kBindRadius);
-        EXPECT_EQ(r.wheels[i].width_m, kBindWidth);
-        EXPECT_EQ(r.wheels[i].contact_radius_m, kBindRadius);
-        EXPECT_FLOAT_EQ(r.wheels[i].cylinder_radius_m, kBindRadius);
-        EXPECT_TRUE(r.wheels[i].cylinder_owned);  // the clones stay the car's own
-        EXPECT_EQ(binding.wheels[i].dimensions.last_native,
-                  binding.wheels[i].dimensions.bind_native);
+    // Written back by the run, or already back because the Mod Shop fitted the stock wheels:
+    // either way the cylinders resized earlier follow.
+    for (const bool stock_wheels_fitted : {false, true}) {
+        SCOPED_TRACE(stock_wheels_fitted ? "stock wheels fitted" : "written back");
+        bind();
+        reset_dimension_counters();
+        ASSERT_TRUE(apply_stance(binding, wheels(120, 120, 150, 150), message)) << message;
+        const std::size_t clones = game->routine_calls(rvas::kCloneCompositePart);
+        if (stock_wheels_fitted)
+            for (std::size_t i = 0; i < 4; ++i)
+                game->resize_wheel(ref, i, {kBindRadius, 0.21f, kBindWidth, 0.0f});
+        ASSERT_TRUE(apply_stance(binding, StanceSettings{}, message)) << message;
+        const vornsim::WheelSizesReport r = game->wheel_sizes(ref);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(r.wheels[i].radius_m, kBindRadius);
+            EXPECT_EQ(r.wheels[i].width_m, kBindWidth);
+            EXPECT_EQ(r.wheels[i].contact_radius_m, kBindRadius);
+            EXPECT_FLOAT_EQ(r.wheels[i].cylinder_radius_m, kBindRadius);
+            EXPECT_TRUE(r.wheels[i].cylinder_owned);  // the clones stay the car's own
+            EXPECT_EQ(binding.wheels[i].dimensions.last_native,
+                      binding.wheels[i].dimensions.bind_native);
+        }
+        EXPECT_EQ(game->routine_calls(rvas::kCloneCompositePart), clones);
+        EXPECT_EQ(snapshot_dimension_counters().collision_updates, 8u);
+        EXPECT_EQ(snapshot_dimension_counters().contact_refreshes, 2u);
     }
-    EXPECT_EQ(game->routine_calls(rvas::kCloneCompositePart), clones);
-    EXPECT_EQ(snapshot_dimension_counters().collision_updates, 8u);
-    EXPECT_EQ(snapshot_dimension_counters().contact_refreshes, 2u);
 }
 
 TEST_F(WheelDimensions, AModShopResizeIsRefusedAndNothingChanges) {
@@ -235,6 +244,8 @@ TEST_F(WheelDimensions, ControllersMissingDoubledOrNotYetPresentMakeItWait) {
     poke<std::uint64_t>(render_link, 0);
     expect_refused(wheels(105, 105, 100, 100), "Waiting for native tire/rim render controllers");
     poke<std::uint64_t>(render_link, render);
+    // Waiting while the game streams its wheels in is no failure of the wheels.
+    EXPECT_EQ(snapshot_dimension_counters().dimension_invalid, 0u);
 }
 
 TEST_F(WheelDimensions, ARimIsComparedByItsOwnWidthAndAnEntryOfAnotherTypeMakesItWait) {
@@ -254,59 +265,98 @@ TEST_F(WheelDimensions, ARimIsComparedByItsOwnWidthAndAnEntryOfAnotherTypeMakesI
 }
 
 TEST_F(WheelDimensions, ContactOwnershipIsCheckedBeforeTheFirstWrite) {
-    bind();
-    const std::uint64_t count = binding.capture.wheel_set + 0x64;
-    const std::uint64_t listed = peek<std::uint64_t>(binding.capture.wheel_set + 0x68);
-    const std::uint64_t stranger = game->objects(game->create_vehicle()).suspensions[0];
+    // What is left to do: a size to write, or only the contact refresh of a run whose refresh
+    // faulted (the wheels hold their size already) beside a pose change.
+    StanceSettings pose_too = wheels(110, 100, 100, 100);
+    pose_too.rear_track_width_mm = 30;
+    const struct {
+        const char* what;
+        bool contact_left;
+        StanceSettings settings;
+    } left_to_do[] = {
+        {"a size to write", false, wheels(110, 100, 100, 100)},
+        {"only the contact refresh", true, pose_too},
+    };
     // The wheel set's list of suspensions: `count` entries, `slot` holding another car's.
     const struct {
         const char* what;
         std::uint32_t count;
         std::size_t slot;
-    } cases[] = {
+    } listings[] = {
         {"another car's in place of an own one", 4, 1},
         {"another car's listed besides the four own ones", 5, 4},
         {"an own one left out of the list", 3, 4},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::uint64_t slot = listed + 8 * c.slot;
-        const std::uint64_t kept = peek<std::uint64_t>(slot);
-        poke<std::uint32_t>(count, c.count);
-        poke<std::uint64_t>(slot, stranger);
-        expect_refused(wheels(110, 100, 100, 100),
-                       "Wheel contact/suspension ownership unavailable");
-        poke<std::uint32_t>(count, 4);
-        poke<std::uint64_t>(slot, kept);
+    const std::uint64_t stranger = game->objects(game->create_vehicle()).suspensions[0];
+    for (const auto& todo : left_to_do) {
+        SCOPED_TRACE(todo.what);
+        bind();
+        if (todo.contact_left) {
+            game->fail_routine(rvas::kRefreshWheelContact, true);
+            EXPECT_FALSE(apply_stance(binding, wheels(110, 100, 100, 100), message));
+            EXPECT_EQ(message, "Native wheel contact refresh failed");
+            game->fail_routine(rvas::kRefreshWheelContact, false);
+        }
+        reset_dimension_counters();
+        const std::uint64_t count = binding.capture.wheel_set + 0x64;
+        const std::uint64_t listed = peek<std::uint64_t>(binding.capture.wheel_set + 0x68);
+        for (const auto& c : listings) {
+            SCOPED_TRACE(c.what);
+            const std::uint64_t slot = listed + 8 * c.slot;
+            const std::uint64_t kept = peek<std::uint64_t>(slot);
+            poke<std::uint32_t>(count, c.count);
+            poke<std::uint64_t>(slot, stranger);
+            expect_refused(todo.settings, "Wheel contact/suspension ownership unavailable");
+            poke<std::uint32_t>(count, 4);
+            poke<std::uint64_t>(slot, kept);
+        }
+        EXPECT_EQ(snapshot_dimension_counters().dimension_invalid, 3u);
+        EXPECT_TRUE(apply_stance(binding, todo.settings, message)) << message;
     }
-    EXPECT_EQ(snapshot_dimension_counters().dimension_invalid, 3u);
-    EXPECT_TRUE(apply_stance(binding, wheels(110, 100, 100, 100), message)) << message;
 }
 
 TEST_F(WheelDimensions, RoutineFaultsLeaveWhatTheirTablesSayAndAreFinishedLater) {
+    enum How { faults, does_nothing };
     const struct {
         std::uint64_t rva;
+        How how;
         const char* message;
-        bool dimensions_written;
+        bool dimensions_written;  // all four wheels, counted as written
+        bool counted_invalid;
     } cases[] = {
-        {rvas::kSetWheelRadii, "Native dimension setter failed", false},
-        {rvas::kSetWheelWidth, "Native dimension setter failed", false},
-        {rvas::kRefreshTireMesh, "Native tire/rim mesh refresh failed", true},
-        {rvas::kRefreshRimMesh, "Native tire/rim mesh refresh failed", true},
-        {rvas::kRefreshWheelContact, "Native wheel contact refresh failed", true},
-        {rvas::kCloneCompositePart, "Native wheel collision clone failed", true},
-        {rvas::kSetCylinderRadius, "Native wheel collision resize failed", true},
-        {rvas::kRefitComposite, "Native wheel collision compound refit failed", true},
-        {rvas::kCollisionOwner, "Owned wheel cylinder collision unavailable", false},
+        {rvas::kSetWheelRadii, faults, "Native dimension setter failed", false, true},
+        {rvas::kSetWheelWidth, faults, "Native dimension setter failed", false, true},
+        // The radii stay as they were: the read-back sees it before the wheel counts as written.
+        {rvas::kSetWheelRadii, does_nothing,
+         "Native dimension readback differs from requested dimensions", false, true},
+        {rvas::kRefreshTireMesh, faults, "Native tire/rim mesh refresh failed", true, true},
+        {rvas::kRefreshRimMesh, faults, "Native tire/rim mesh refresh failed", true, true},
+        {rvas::kRefreshWheelContact, faults, "Native wheel contact refresh failed", true, true},
+        {rvas::kCloneCompositePart, faults, "Native wheel collision clone failed", true, false},
+        {rvas::kSetCylinderRadius, faults, "Native wheel collision resize failed", true, false},
+        {rvas::kRefitComposite, faults, "Native wheel collision compound refit failed", true,
+         false},
+        {rvas::kCollisionOwner, faults, "Owned wheel cylinder collision unavailable", false,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         bind();
-        game->fail_routine(c.rva, true);
+        reset_dimension_counters();
+        const auto inject = [&](bool on) {
+            if (c.how == faults)
+                game->fail_routine(c.rva, on);
+            else
+                game->ignore_routine(c.rva, on);
+        };
+        inject(true);
         EXPECT_FALSE(apply_stance(binding, wheels(110, 110, 120, 120), message));
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(game->wheel_sizes(ref).wheels[3].radius_m != kBindRadius, c.dimensions_written);
-        game->fail_routine(c.rva, false);
+        const DimensionCounters counted = snapshot_dimension_counters();
+        EXPECT_EQ(counted.dimension_writes, c.dimensions_written ? 4u : 0u);
+        EXPECT_EQ(counted.dimension_invalid, c.counted_invalid ? 1u : 0u);
+        inject(false);
         // The next run finishes the work: meshes, cylinders and contact in step.
         ASSERT_TRUE(apply_stance(binding, wheels(110, 110, 120, 120), message)) << message;
         for (const vornsim::WheelSizeReport& w : game->wheel_sizes(ref).wheels) {
@@ -376,7 +426,9 @@ TEST_F(WheelDimensions, FaultsInTheGamesNewObjectsAreRefusalsAndTheModelIsNeverW
         const bool applied = apply_stance(binding, wheels(115, 115, 100, 100), message);
         game->set_page_access(page, PageAccess::read_write);
         EXPECT_EQ(applied, c.message == nullptr);
-        if (c.message != nullptr) EXPECT_EQ(message, c.message);
+        if (c.message != nullptr) {
+            EXPECT_EQ(message, c.message);
+        }
         ASSERT_TRUE(apply_stance(binding, wheels(115, 115, 100, 100), message)) << message;
         EXPECT_FLOAT_EQ(game->wheel_sizes(ref).wheels[0].cylinder_radius_m, kBindRadius * 1.15f);
     }
