@@ -34,6 +34,8 @@ struct VehicleDesign {
     float basis_w = 0.0f;
     // The suspensions' native height offset as built, metres.
     float height_offset_m = 0.0f;
+    // The suspensions' native height reference, front and rear axle, metres.
+    std::array<float, 2> height_reference_m = {0.015f, 0.02f};
     // Bits 22..31 of the vehicle id; the game sets bits 17..21 to its vehicle type itself.
     std::uint32_t id_upper_bits = 0;
     // Bytes from a page start to each game object (a multiple of 16).

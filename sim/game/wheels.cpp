@@ -55,7 +55,7 @@ void write_built_basis(std::uint64_t basis, std::size_t wheel, const VehicleDesi
 void build_wheel(std::uint64_t w, std::uint64_t u, std::uint64_t body, std::size_t i,
                  const VehicleDesign& design) {
     const bool front = i < 2;
-    const float reference = front ? 0.015f : 0.02f;
+    const float reference = design.height_reference_m[front ? 0 : 1];
 
     poke<std::uint32_t>(w + wheel_field::kPoseCapacity, 7);
     poke<std::uint32_t>(w + wheel_field::kPoseCount, kPoseSlots);

@@ -210,6 +210,47 @@ TEST_F(StanceWriter, LoftraHeightsKeepTheDesignsOwnHeightOffset) {
     EXPECT_NEAR(report.wheels[3].height_offset_m, -0.005 + design.height_offset_m - 0.02, 1e-6);
 }
 
+// Values where the order of conversions shows in the stored float: the millimetres are made a
+// float on their own and then added in single precision, as the game's own values are.
+TEST_F(StanceWriter, HeightOffsetsAreConvertedBeforeTheyAreAdded) {
+    struct Case {
+        const char* name;
+        vornsim::VehicleDesign design;
+        double front_height_mm;
+        std::optional<LoftraHeights> loftra;
+        float stored;
+    };
+    vornsim::VehicleDesign raised;
+    raised.height_offset_m = 0.25f;
+    vornsim::VehicleDesign high_reference;
+    high_reference.height_reference_m = {0.25f, 0.25f};
+    const Case cases[] = {
+        // -200 / 1000 = -0.2; as a float that is -13421773 * 2^-26 (0.2 * 2^26 = 13421772.8).
+        // Adding 0.25 (16777216 * 2^-26) gives 3355443 * 2^-26 = 13421772 * 2^-28, exactly.
+        // Added in 64 bits first, 0.05 * 2^28 = 13421772.8 would round to 13421773 * 2^-28.
+        {"built 0.25 m up, lowered 200 mm", raised, -200.0, std::nullopt,
+         std::ldexp(13421772.0f, -28)},
+        // (30 + 170) / 1000 = 0.2, as a float 13421773 * 2^-26; less the reference 0.25 that is
+        // -3355443 * 2^-26 = -13421772 * 2^-28, exactly. One rounding of 0.2 - 0.25 in 64 bits
+        // would give -13421773 * 2^-28.
+        {"170 mm over an air reference of 30 mm, the game's at 0.25 m", high_reference, 170.0,
+         LoftraHeights{30, 30}, std::ldexp(-13421772.0f, -28)},
+    };
+    for (const Case& c : cases) {
+        StanceBinding b;
+        const VehicleRef car = bind_new_vehicle(b, c.design);
+        StanceWorkingValues target;
+        target[kFrontHeight] = c.front_height_mm;
+        const bool ok = c.loftra ? apply_stance_with_target(b, StanceSettings{}, target, *c.loftra,
+                                                            false, message)
+                                 : apply_stance_continuous(b, StanceSettings{}, target, message);
+        ASSERT_TRUE(ok) << c.name << ": " << message;
+        const vornsim::VehicleReport report = game->report(car);
+        EXPECT_EQ(report.wheels[0].height_offset_m, c.stored) << c.name;
+        EXPECT_EQ(report.wheels[1].height_offset_m, c.stored) << c.name;
+    }
+}
+
 TEST_F(StanceWriter, TargetEdgesAreAcceptedAndBeyondThemNothingIsRead) {
     struct Case {
         StanceWorkingValues target;

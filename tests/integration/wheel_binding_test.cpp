@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "geometry/stance_writer.h"
 #include "platform/memory.h"
@@ -16,6 +18,7 @@ using test::SimWorld;
 using vornsim::peek;
 using vornsim::poke;
 namespace wf = vornsim::wheel_field;
+namespace sf = vornsim::suspension_field;
 
 class Binding : public SimWorld {};
 
@@ -134,6 +137,14 @@ TEST_F(Binding, RefusesWheelsThatDoNotBelongOrDoNotMakeSense) {
         {"height offset beyond 1 m",
          [](const vornsim::VehicleObjects& o) { poke<float>(o.suspensions[2] + 0x48, 1.5f); },
          "Wheel binding could not be verified"},
+        {"NaN strut base",
+         [](const vornsim::VehicleObjects& o) { poke<float>(o.struts[1] + sf::kStrutBase, NAN); },
+         "Wheel binding could not be verified"},
+        {"infinite height reference",
+         [](const vornsim::VehicleObjects& o) {
+             poke<float>(o.suspensions[3] + sf::kReference, INFINITY);
+         },
+         "Wheel binding could not be verified"},
         {"degenerate basis",
          [](const vornsim::VehicleObjects& o) {
              const std::uint64_t slot = peek<std::uint32_t>(o.wheels[3] + wf::kPoseIndex);
@@ -175,6 +186,73 @@ TEST_F(Binding, VerifyAcceptsTheBindOrLastHeightOnly) {
     poke<float>(offset, -0.015f);  // a third value
     EXPECT_FALSE(verify_binding(binding, message));
     EXPECT_EQ(message, "Wheel ownership, rig or suspension changed; geometry operation refused");
+}
+
+// One thing about a bound car is no longer what was bound; everything else is as it was.
+struct OneChange {
+    const char* name;
+    std::function<void(vornsim::SimGame&, VehicleRef, StanceBinding&)> apply;
+    const char* message;
+};
+
+TEST_F(Binding, AnyOneChangedFieldRefusesTheWriteAndLeavesTheGameAlone) {
+    const char* const lifetime = "Vehicle lifetime changed; geometry operation refused";
+    const char* const ownership =
+        "Wheel ownership, rig or suspension changed; geometry operation refused";
+    const OneChange changes[] = {
+        {"model value",
+         [](vornsim::SimGame& g, VehicleRef r, StanceBinding&) {
+             const auto holder =
+                 peek<std::uint64_t>(g.objects(r).vehicle + vornsim::vehicle_field::kModelHolder);
+             poke<std::uint64_t>(holder + vornsim::vehicle_field::kModel, 0x1E2D3C4Cu);
+         },
+         lifetime},
+        // The game's plate and wheel set are read through its routines; the binding remembering
+        // another one is the same difference seen from the other side.
+        {"plate",
+         [](vornsim::SimGame&, VehicleRef, StanceBinding& b) { b.capture.plate = "RAK 043"; },
+         lifetime},
+        {"wheel set",
+         [](vornsim::SimGame& g, VehicleRef, StanceBinding& b) {
+             b.capture.wheel_set = g.objects(g.create_vehicle()).wheel_set;
+         },
+         lifetime},
+        {"strut of wheel 2, a twin with the same base",
+         [](vornsim::SimGame& g, VehicleRef r, StanceBinding&) {
+             const std::uint64_t suspension = g.objects(r).suspensions[2];
+             const std::uint64_t twin = suspension + 0x1000;
+             poke<float>(twin + sf::kStrutBase,
+                         peek<float>(g.objects(r).struts[2] + sf::kStrutBase));
+             poke<std::uint64_t>(suspension + sf::kStrut, twin);
+         },
+         ownership},
+        {"infinite strut base",
+         [](vornsim::SimGame& g, VehicleRef r, StanceBinding&) {
+             poke<float>(g.objects(r).struts[3] + sf::kStrutBase, -INFINITY);
+         },
+         ownership},
+        {"NaN height reference",
+         [](vornsim::SimGame& g, VehicleRef r, StanceBinding&) {
+             poke<float>(g.objects(r).suspensions[1] + sf::kReference, NAN);
+         },
+         ownership},
+    };
+    StanceSettings settings;  // moves every wheel and every suspension
+    settings.front_height_mm = -30;
+    settings.rear_height_mm = 25;
+    settings.rear_track_width_mm = 40;
+    for (const OneChange& c : changes) {
+        StanceBinding binding;
+        const VehicleRef ref = bind_new_vehicle(binding);
+        c.apply(*game, ref, binding);
+        const std::vector<std::uint8_t> before = game->memory();
+        std::string message;
+        EXPECT_FALSE(verify_binding(binding, message)) << c.name;
+        EXPECT_EQ(message, c.message) << c.name;
+        EXPECT_FALSE(apply_stance(binding, settings, message)) << c.name;
+        EXPECT_EQ(message, c.message) << c.name;
+        EXPECT_TRUE(game->memory() == before) << c.name;
+    }
 }
 
 TEST_F(Binding, LoweredSuspensionModeYieldsUntilCleared) {
@@ -250,25 +328,95 @@ TEST_F(Binding, RebuiltWheelsRecoverWithTheirBindTimeValues) {
     }
 }
 
-TEST_F(Binding, RecoveryRefusesAReplacedIdentityOrAnUnknownOverride) {
-    StanceBinding binding;
-    const VehicleRef ref = bind_new_vehicle(binding, {0x51, "OLD 1", 4});
-    const StanceBinding before = binding;
-    std::string message;
+// A recovery candidate: the bound car's fresh capture after something happened to the car.
+struct Candidate {
+    const char* name;
+    std::function<void(vornsim::SimGame&, VehicleRef, VehicleCapture&)> make;
+};
 
-    game->reuse_reference(ref, {0x51, "NEW 2", 4});
+TEST_F(Binding, RecoveryRefusesAReplacedIdentityOrAnUnknownOverride) {
+    const Candidate identities[] = {
+        {"reference reused for another plate",
+         [](vornsim::SimGame& g, VehicleRef r, VehicleCapture& c) {
+             g.reuse_reference(r, {0x51, "NEW 2", 4});
+             ASSERT_TRUE(capture_vehicle(r, c, false));
+         }},
+        {"same vehicle under another reference",
+         [](vornsim::SimGame&, VehicleRef r, VehicleCapture& c) {
+             ASSERT_TRUE(capture_vehicle(r, c, false));
+             c.ref.second += 1;
+         }},
+    };
+    const Candidate overrides[] = {
+        {"basis the game turned itself",
+         [](vornsim::SimGame& g, VehicleRef r, VehicleCapture& c) {
+             g.turn_wheel_basis(r, 2, 3.0f);
+             ASSERT_TRUE(capture_vehicle(r, c, false));
+         }},
+    };
+    const auto refuses = [this](const Candidate& candidate, const char* expected) {
+        StanceBinding binding;
+        const VehicleRef ref = bind_new_vehicle(binding, {0x51, "OLD 1", 4});
+        StanceSettings settings;
+        settings.front_track_width_mm = 60;
+        std::string message;
+        ASSERT_TRUE(apply_stance(binding, settings, message)) << message;
+        const StanceBinding before = binding;
+        VehicleCapture capture;
+        candidate.make(*game, ref, capture);
+        const std::vector<std::uint8_t> memory = game->memory();
+        EXPECT_FALSE(recover_binding(binding, capture, message)) << candidate.name;
+        EXPECT_EQ(message, expected) << candidate.name;
+        EXPECT_TRUE(game->memory() == memory) << candidate.name;
+        EXPECT_TRUE(binding.capture.ref == before.capture.ref) << candidate.name;
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(binding.wheels[i].wheel, before.wheels[i].wheel) << candidate.name;
+            EXPECT_EQ(binding.wheels[i].last_x, before.wheels[i].last_x) << candidate.name;
+            EXPECT_EQ(binding.wheels[i].applied_track_offset, before.wheels[i].applied_track_offset)
+                << candidate.name;
+        }
+    };
+    for (const Candidate& c : identities) refuses(c, "Cannot recover a replaced vehicle identity");
+    for (const Candidate& c : overrides)
+        refuses(c, "Unknown live suspension/orientation override; recovery deferred");
+}
+
+// On the pose slot we wrote, an X the game moved is still measured from our bind X with the
+// offset we applied; a wheel the game moved to another slot is not one whose pose we wrote, so
+// its basis and X there, whatever they are, become its bind values.
+TEST_F(Binding, RecoveryCarriesPoseValuesOnlyOnTheSlotItWrote) {
+    StanceBinding binding;
+    const VehicleRef ref = bind_new_vehicle(binding);
+    const StanceBinding at_bind = binding;
+    StanceSettings settings;
+    settings.front_track_width_mm = 100;
+    settings.front_camber_tenths = -20;
+    settings.front_height_mm = 15;
+    std::string message;
+    ASSERT_TRUE(apply_stance(binding, settings, message)) << message;
+
+    const vornsim::VehicleObjects& o = game->objects(ref);
+    poke<float>(vornsim::pose_translation(o.wheels[0]), at_bind.wheels[0].bind_x - 0.03f);
+    const std::uint64_t wheel = o.wheels[1];
+    poke<std::uint32_t>(wheel + wf::kPoseIndex, 0);  // built with the bind basis and X 0
+    poke<float>(wheel + wf::kPoseTranslation, 0.7f);
+    game->turn_wheel_basis(ref, 1, 3.0f);  // the slot's basis is neither bound nor written
+    Basis slot_basis;
+    std::memcpy(slot_basis.data(), reinterpret_cast<const void*>(wheel + wf::kPoseBasis),
+                sizeof(slot_basis));
+    EXPECT_FALSE(apply_stance(binding, settings, message));
+    EXPECT_EQ(message, "Wheel ownership, rig or suspension changed; geometry operation refused");
+
     VehicleCapture capture;
     ASSERT_TRUE(capture_vehicle(ref, capture, false));
-    EXPECT_FALSE(recover_binding(binding, capture, message));
-    EXPECT_EQ(message, "Cannot recover a replaced vehicle identity");
-    EXPECT_EQ(binding.wheels[0].wheel, before.wheels[0].wheel);
-
-    StanceBinding other;
-    const VehicleRef second = bind_new_vehicle(other);
-    game->turn_wheel_basis(second, 2, 3.0f);  // the game set its own orientation
-    ASSERT_TRUE(capture_vehicle(second, capture, false));
-    EXPECT_FALSE(recover_binding(other, capture, message));
-    EXPECT_EQ(message, "Unknown live suspension/orientation override; recovery deferred");
+    ASSERT_TRUE(recover_binding(binding, capture, message)) << message;
+    EXPECT_EQ(binding.wheels[0].bind_x, at_bind.wheels[0].bind_x);
+    EXPECT_EQ(binding.wheels[0].applied_track_offset, -0.05f);
+    const WheelBinding& moved = binding.wheels[1];
+    EXPECT_EQ(moved.translation_address, wheel + wf::kPoseTranslation);
+    EXPECT_EQ(moved.bind_basis, slot_basis);
+    EXPECT_EQ(moved.bind_x, 0.7f);
+    EXPECT_EQ(moved.applied_track_offset, 0.0f);
 }
 
 TEST_F(Binding, NativeHeightReferenceIsThePairMeanInMillimetres) {
@@ -287,7 +435,15 @@ TEST_F(Binding, NativeHeightReferenceIsThePairMeanInMillimetres) {
     poke<float>(o.suspensions[3] + 0x4C, 0.001f);
     ASSERT_TRUE(read_native_height_reference(binding, front, rear, message)) << message;
     EXPECT_EQ(front, 100);
-    EXPECT_EQ(rear, 1);  // 0.5 mm rounds away from zero
+    EXPECT_EQ(rear, 1);  // 0.5 mm and a little: 0.001f is 0.0010000000475
+
+    // Exactly on a half: 0.0625 is 2^-4, so (0.0625 + 0.0625) * 500 = 62.5 with nothing lost.
+    // Half away from zero gives 63 and -63; half up would give -62, half to even 62 and -62.
+    for (std::size_t i = 0; i < 4; ++i)
+        poke<float>(o.suspensions[i] + 0x4C, i < 2 ? 0.0625f : -0.0625f);
+    ASSERT_TRUE(read_native_height_reference(binding, front, rear, message)) << message;
+    EXPECT_EQ(front, 63);
+    EXPECT_EQ(rear, -63);
 
     poke<float>(o.suspensions[3] + 0x4C, 0.0025f);
     EXPECT_FALSE(read_native_height_reference(binding, front, rear, message));
