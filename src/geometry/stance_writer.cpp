@@ -226,14 +226,16 @@ bool with_dimension_records(StanceBinding& binding, Step step) {
 }
 
 bool run_wheel_dimensions(const DimensionRoutines& routines, StanceBinding& binding,
-                          const StanceSettings& s, std::string& message) {
+                          const StanceSettings& s, const BindingViews& verified,
+                          std::string& message) {
     const WheelPercents diameters = {s.front_wheel_diameter_percent, s.front_wheel_diameter_percent,
                                      s.rear_wheel_diameter_percent, s.rear_wheel_diameter_percent};
     const WheelPercents widths = {s.front_wheel_width_percent, s.front_wheel_width_percent,
                                   s.rear_wheel_width_percent, s.rear_wheel_width_percent};
     return with_dimension_records(binding, [&](DimensionRecords& records) {
         return apply_wheel_dimensions(routines, binding.capture.vehicle, binding.capture.wheel_set,
-                                      wheel_pointers(binding), records, diameters, widths, message);
+                                      wheel_pointers(binding), records, diameters, widths, message,
+                                      &verified);
     });
 }
 
@@ -260,8 +262,8 @@ bool write_geometry(StanceBinding& binding, const StanceSettings& settings,
         message = kImageUnavailable;
         return false;
     }
-    // The checks of phase 1 read the wheel and suspension objects as the verification read
-    // them just before.
+    // Phase 1 and the dimension checks read the wheel and suspension objects as the
+    // verification read them just before: nothing is written until phase 1 is done.
     BindingViews views;
     if (!verify_binding(binding, message, &views)) return false;
 
@@ -271,7 +273,8 @@ bool write_geometry(StanceBinding& binding, const StanceSettings& settings,
             return false;
 
     const DimensionRoutines routines = make_dimension_routines(*base);
-    if (!continuous && !run_wheel_dimensions(routines, binding, settings, message)) return false;
+    if (!continuous && !run_wheel_dimensions(routines, binding, settings, views, message))
+        return false;
 
     for (std::size_t k = 0; k < 4; ++k)
         if (!store_wheel(binding.wheels[k], plans[k], continuous, message)) return false;

@@ -15,7 +15,6 @@ constexpr const char* kNoFourWheelVehicle = "No supported four-wheel vehicle";
 constexpr const char* kWheelNotVerified = "Wheel binding could not be verified";
 constexpr const char* kSharedSuspension = "Suspension runtime is shared between wheels";
 constexpr const char* kLifetimeChanged = "Vehicle lifetime changed; geometry operation refused";
-constexpr const char* kLoweredMode = "Native lowered-suspension mode active; Rakoda yields";
 constexpr const char* kOwnershipChanged =
     "Wheel ownership, rig or suspension changed; geometry operation refused";
 
@@ -222,6 +221,13 @@ bool bind_vehicle(const VehicleCapture& capture, StanceBinding& binding, std::st
     }
 }
 
+std::optional<bool> read_lowered_mode(const StanceBinding& binding) {
+    std::uint32_t flags = 0;
+    if (!read_game_value(binding.capture.wheel_set + layout::kWheelSetFlags, flags))
+        return std::nullopt;
+    return (flags & 1u) != 0;
+}
+
 bool verify_binding(const StanceBinding& b, std::string& message, BindingViews* views) {
     if (b.bound == 0) {
         message = kLifetimeChanged;
@@ -234,9 +240,9 @@ bool verify_binding(const StanceBinding& b, std::string& message, BindingViews* 
         message = kLifetimeChanged;
         return false;
     }
-    std::uint32_t flags = 0;
-    if (!read_game_value(t.wheel_set + layout::kWheelSetFlags, flags) || (flags & 1u) != 0) {
-        message = kLoweredMode;
+    const std::optional<bool> lowered = read_lowered_mode(b);
+    if (!lowered || *lowered) {
+        message = kLoweredModeRefusal;
         return false;
     }
     for (std::size_t i = 0; i < 4; ++i) {

@@ -35,6 +35,9 @@ struct PluginState {
     std::optional<std::filesystem::path> loftra_directory;
     PresetBindings preset_bindings{};
     std::array<std::uint8_t, 256> previous_key_state{};  // 1: the key was down at the last poll
+    // The last poll read every key (a capture's), or the state was cleared; otherwise it read
+    // only the bound keys and the modifiers, and the others are 0.
+    bool previous_key_state_complete = true;
     std::int32_t capture_slot = -1;  // preset slot whose key is being captured; -1 for none
     UiBridgeState ui_bridge;
     InputGuard input_guard;
