@@ -298,9 +298,14 @@ local menu = {
 	f6_was_down = false,
 	page = "Stance",
 	scroll = 0,
+	y = 0, -- top of the next row while a page is drawn
 	clicks_seen = nil, -- press count already handled; set from the first sound state
 	wheel_seen = 0,
 	notice_until = 0,
+	erase_until = 0, -- Erase waits for its second click until then
+	erase_generation = "",
+	esc_was_down = false,
+	enter_was_down = false,
 	state = {},
 	button_count = 0,
 	buttons = {},
@@ -309,17 +314,22 @@ local menu = {
 }
 Rakoda.menu = menu
 
--- A notice lasts until it times out, the menu closes, the vehicle changes or a new status comes.
+-- A notice lasts until it times out, the menu closes, the vehicle changes or a new status comes:
+-- it belongs to the vehicle and status of the first frame that shows it.
 local function set_notice(text)
 	menu.notice = text
 	menu.notice_until = host.now() + NOTICE_SECONDS
-	menu.notice_generation = menu.state.generation
-	menu.notice_status = menu.state.status
+	menu.notice_generation = nil
+	menu.notice_status = nil
 end
 
 local function notice_current(state)
-	return menu.notice and host.now() < menu.notice_until and state.generation == menu.notice_generation
-		and state.status == menu.notice_status
+	if not menu.notice or host.now() >= menu.notice_until then return false end
+	if not state then return true end
+	if menu.notice_generation == nil then
+		menu.notice_generation, menu.notice_status = state.generation, state.status
+	end
+	return state.generation == menu.notice_generation and state.status == menu.notice_status
 end
 
 -- The block now, or nil and why the menu cannot act on it.
@@ -544,8 +554,7 @@ end
 
 -- Erase sends only on a second click within ERASE_SECONDS, for the same vehicle.
 local function erase_armed(state)
-	return menu.erase_until ~= nil and host.now() < menu.erase_until
-		and state.generation == menu.erase_generation
+	return host.now() < menu.erase_until and state.generation == menu.erase_generation
 end
 
 local function draw_profile(state, x)
@@ -818,7 +827,7 @@ local function draw_menu(state, problem, screen_w, screen_h)
 	local first, second = wrap(status, 70)
 	host.text(x + PAD + 64, status_top + 10, TEXT_SIZE, COLOR.text, first)
 	if second then host.text(x + PAD + 64, status_top + 30, TEXT_SIZE, COLOR.text, second) end
-	if state and notice_current(state) or not state and menu.notice and host.now() < menu.notice_until then
+	if notice_current(state) then
 		host.text(x + PAD + 64, status_top + 50, TEXT_SIZE, COLOR.notice, menu.notice)
 	else
 		menu.notice = nil
@@ -850,7 +859,7 @@ local function close_menu(state)
 	menu.open = false
 	menu.drawn_count = 0
 	menu.notice = nil
-	menu.erase_until = nil
+	menu.erase_until = 0
 	if not state then return end
 	-- The capture saw the closing F6 as a refused key; the cancel is what the player did.
 	if state.capture_slot ~= 0 then send(state, "air_bind_cancel") end
@@ -860,7 +869,7 @@ end
 -- A button clicked, or under the cursor at Enter; `aimed` is the generation it was aimed at.
 local function activate(state, b, aimed)
 	local erase = b.command == "erase"
-	if not erase then menu.erase_until = nil end
+	if not erase then menu.erase_until = 0 end
 	if b.greyed then
 		set_notice(b.greyed)
 		return
@@ -883,7 +892,7 @@ local function activate(state, b, aimed)
 		menu.erase_until, menu.erase_generation = host.now() + ERASE_SECONDS, state.generation
 		return
 	end
-	menu.erase_until = nil
+	menu.erase_until = 0
 	menu.notice = nil -- the status answers now
 	send(state, b.command)
 end

@@ -1,5 +1,5 @@
-// The shipped menu template is generated from the readable script at build time: comments,
-// indentation and blank lines go, code and strings stay as written.
+// The shipped menu template is generated from the readable script at build time: comments and
+// blank lines go, code, strings and indentation stay as written.
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ TEST_F(UiTemplateGeneration, TheShippedTemplateIsTheReadableScriptCompactedAndFi
     EXPECT_LE(fs::file_size(shipped), 32768u);
 }
 
-TEST_F(UiTemplateGeneration, DropsCommentsAndIndentationButNoCodeOrString) {
+TEST_F(UiTemplateGeneration, DropsCommentsButNoCodeStringOrIndentation) {
     const std::string source =
         "-- header\n"
         "-- adapter begins\n"
@@ -60,6 +60,7 @@ TEST_F(UiTemplateGeneration, DropsCommentsAndIndentationButNoCodeOrString) {
         "local function f(a)\n"
         "\tif a then return \"a -- b\" end -- trailing\n"
         "\t\treturn 'a' .. \"x's -- y\" .. a-1 --[ not a block\n"
+        "\t-- indented comment\n"
         "end\n"
         "f(\" -- \") -- c\n"
         "local n = 2 - -1\n";
@@ -69,8 +70,8 @@ TEST_F(UiTemplateGeneration, DropsCommentsAndIndentationButNoCodeOrString) {
               "-- adapter ends\n"
               "--!strict\n"
               "local function f(a)\n"
-              "if a then return \"a -- b\" end\n"
-              "return 'a' .. \"x's -- y\" .. a-1\n"
+              "\tif a then return \"a -- b\" end\n"
+              "\t\treturn 'a' .. \"x's -- y\" .. a-1\n"
               "end\n"
               "f(\" -- \")\n"
               "local n = 2 - -1\n");
