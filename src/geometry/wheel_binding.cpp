@@ -82,7 +82,9 @@ void reset(StanceBinding& binding) {
 
 }  // namespace
 
-bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool with_snapshots) {
+bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool with_snapshots,
+                     bool* keyless_car) {
+    if (keyless_car) *keyless_car = false;
     capture = VehicleCapture{};
     if (ref.is_none()) return false;
     const std::optional<std::uint64_t> base = find_game_image();
@@ -95,6 +97,8 @@ bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool with_snapshot
         }
         capture.plate = normalize_vehicle_key(VehicleKey{capture.model, capture.plate}).plate;
     } catch (...) {
+        // The model was read nonzero, so the plate is what forms no key.
+        if (keyless_car) *keyless_car = capture.wheel_count == 4;
         capture = VehicleCapture{};
         return false;
     }

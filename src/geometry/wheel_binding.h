@@ -106,7 +106,10 @@ struct WheelObjectViews {
 };
 using BindingViews = std::array<WheelObjectViews, 4>;
 
-bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool with_snapshots);
+// `keyless_car`, when given, tells why a capture failed: the vehicle has four wheels, but its
+// plate forms no key (none, or not one a profile can name), so it can have no profile.
+bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool with_snapshots,
+                     bool* keyless_car = nullptr);
 bool bind_wheel(const VehicleCapture& capture, std::size_t index, WheelBinding& entry);
 bool bind_wheel(const VehicleCapture& capture, std::size_t index, WheelBinding& entry,
                 WheelObjectViews& views);
