@@ -35,7 +35,7 @@ class MenuScriptHost {
     MenuScriptHost& operator=(const MenuScriptHost&) = delete;
 
     // Steps are the runtime's checkpoints: each call and each turn of a loop.
-    static constexpr std::uint64_t kStepAllowance = 1'000'000;  // per frame, and for the load
+    static constexpr std::uint64_t kStepAllowance = 10'000'000;  // per frame, load or evaluation
     static constexpr std::size_t kMemoryAllowance = std::size_t{16} << 20;  // bytes held
 
     // Runs "rakoda.luau" of the scripts folder in a fresh runtime, as the host does when it
