@@ -246,7 +246,8 @@ bool update_wheel_collision(CollisionRoutines routines, std::uint64_t vehicle,
     WheelCollisionState first;
     if (located != nullptr) first = *located;
     if (clone == 0 || set_radius == 0 || refit == 0 ||
-        (located == nullptr && !locate_wheel_collision(routines, vehicle, wheels, requested, first))) {
+        (located == nullptr &&
+         !locate_wheel_collision(routines, vehicle, wheels, requested, first))) {
         message = kUnavailable;
         return false;
     }
@@ -303,9 +304,9 @@ bool update_wheel_collision(CollisionRoutines routines, std::uint64_t vehicle,
 
     // Nothing resized or refitted: the lookup just made already shows every cylinder at size.
     WheelCollisionState verified = owned;
-    bool matches = !refitted ||
-                   (locate_wheel_collision(routines, vehicle, wheels, requested, verified) &&
-                    same_objects(owned, verified));
+    bool matches =
+        !refitted || (locate_wheel_collision(routines, vehicle, wheels, requested, verified) &&
+                      same_objects(owned, verified));
     for (const WheelCylinder& w : verified.wheels)
         if (w.needs_resize != 0) matches = false;
     if (!matches) {
