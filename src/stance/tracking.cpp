@@ -101,7 +101,7 @@ void start_tracking(PluginState& state, const VehicleCapture& capture, const Veh
 
 }  // namespace
 
-bool track_player_vehicle() {
+bool track_player_vehicle(const std::optional<VehicleCapture>& reported) {
     PluginState& state = plugin_state();
     if (state.host == nullptr || !has_natives_capability()) {
         release_tracking();
@@ -120,7 +120,14 @@ bool track_player_vehicle() {
         return false;
     }
     VehicleCapture capture;
-    if (!capture_vehicle(vehicle, capture, false) || capture.wheel_count != 4) {
+    bool captured = false;
+    if (reported && reported->ref == vehicle) {
+        capture = *reported;  // adoption's capture of this car, nothing written to it since
+        captured = true;
+    } else {
+        captured = capture_vehicle(vehicle, capture, false);
+    }
+    if (!captured || capture.wheel_count != 4) {
         release_tracking();
         return false;
     }
