@@ -83,7 +83,8 @@ void reset(StanceBinding& binding) {
 }  // namespace
 
 bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool with_snapshots,
-                     std::optional<std::uint64_t> image_base) {
+                     bool* keyless_car, std::optional<std::uint64_t> image_base) {
+    if (keyless_car) *keyless_car = false;
     capture = VehicleCapture{};
     if (ref.is_none()) return false;
     const std::optional<std::uint64_t> base = image_base ? image_base : find_game_image();
@@ -96,6 +97,8 @@ bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool with_snapshot
         }
         capture.plate = normalize_vehicle_key(VehicleKey{capture.model, capture.plate}).plate;
     } catch (...) {
+        // The model was read nonzero, so the plate is what forms no key.
+        if (keyless_car) *keyless_car = capture.wheel_count == 4;
         capture = VehicleCapture{};
         return false;
     }
@@ -234,9 +237,9 @@ bool verify_binding(const StanceBinding& b, std::string& message, BindingViews* 
         return false;
     }
     VehicleCapture t;
-    if (!capture_vehicle(b.capture.ref, t, false, image_base) || t.vehicle != b.capture.vehicle ||
-        t.wheel_set != b.capture.wheel_set || t.model != b.capture.model ||
-        t.plate != b.capture.plate || t.wheel_count != 4) {
+    if (!capture_vehicle(b.capture.ref, t, false, nullptr, image_base) ||
+        t.vehicle != b.capture.vehicle || t.wheel_set != b.capture.wheel_set ||
+        t.model != b.capture.model || t.plate != b.capture.plate || t.wheel_count != 4) {
         message = kLifetimeChanged;
         return false;
     }

@@ -106,9 +106,12 @@ struct WheelObjectViews {
 };
 using BindingViews = std::array<WheelObjectViews, 4>;
 
+// `keyless_car`, when given, tells why a capture failed: the vehicle has four wheels, but its
+// plate forms no key (none, or not one a profile can name), so it can have no profile.
 // `image_base`: the base the caller's own operation found just before, with nothing written
 // since; without it the capture asks for the image itself.
 bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool with_snapshots,
+                     bool* keyless_car = nullptr,
                      std::optional<std::uint64_t> image_base = std::nullopt);
 bool bind_wheel(const VehicleCapture& capture, std::size_t index, WheelBinding& entry);
 bool bind_wheel(const VehicleCapture& capture, std::size_t index, WheelBinding& entry,
