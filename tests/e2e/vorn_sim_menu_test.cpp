@@ -77,6 +77,29 @@ TEST(VornSimMenu, TheDefaultTourIsPlayedThroughTheMenu) {
     fs::remove_all(temp);
 }
 
+// A damaged profile through the built plugin and the shipped menu: the menu names it, shows the
+// presets on disk as stored, and a single click on Erase deletes nothing; the second one does.
+TEST(VornSimMenu, ADamagedProfileIsNamedAndOnlyASecondEraseClickDeletes) {
+    const fs::path temp = vornsim::make_temp_directory("rakoda-e2e-damaged-menu");
+    const std::string menu = (temp / "menu.svg").string();
+    const std::string out = play_scenario(
+        "vehicle car model=0x2b5f plate=\"rkd 01\"\nenter car\nwait 1\n"
+        "ui front_height_down times=4\nui air_save_2\nui save\nwait 1\n"
+        "file text profile:car \"schema=4\\nmodel=0000000000002b5f\\n\"\nrestart\nwait 1\n"
+        "press F6\nclick \"Loftra\"\nprint menu " + menu + "\n"
+        "click \"Profile\"\nclick \"Erase\"\nwait 1\nprint files airlift\n"
+        "click \"Erase\"\nwait 1\nprint files airlift\nprint state\n");
+    const std::string svg = read_text(menu);
+    for (const char* text : {">This car's profile could not be read; the host log says why.</text>",
+                             ">Front: height -20 mm, camber 0.0°, track width 0 mm</text>"})
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+    const std::size_t kept = out.find("files in airlift: 2");
+    ASSERT_NE(kept, std::string::npos) << out;
+    EXPECT_NE(out.find("files in airlift: 0", kept), std::string::npos) << out;
+    EXPECT_NE(out.find("status: Profile deleted; settings reset."), std::string::npos) << out;
+    fs::remove_all(temp);
+}
+
 TEST(VornSimMenu, AClickOnALabelTheMenuDoesNotShowStopsTheScenario) {
     try {
         play_scenario("vehicle car\nenter car\nwait 1\npress F6\nclick \"Front height ++\"\n");
