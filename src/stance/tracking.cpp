@@ -113,7 +113,7 @@ void start_tracking(PluginState& state, const VehicleCapture& capture, const Veh
 
 }  // namespace
 
-bool track_player_vehicle() {
+bool track_player_vehicle(const std::optional<VehicleCapture>& reported) {
     PluginState& state = plugin_state();
     state.keyless_car = false;
     if (state.host == nullptr || !has_natives_capability()) {
@@ -134,7 +134,14 @@ bool track_player_vehicle() {
     }
     VehicleCapture capture;
     bool keyless_car = false;
-    if (!capture_vehicle(vehicle, capture, false, &keyless_car) || capture.wheel_count != 4) {
+    bool captured = false;
+    if (reported && reported->ref == vehicle) {
+        capture = *reported;  // adoption's capture of this car, nothing written to it since
+        captured = true;
+    } else {
+        captured = capture_vehicle(vehicle, capture, false, &keyless_car);
+    }
+    if (!captured || capture.wheel_count != 4) {
         release_tracking();
         state.keyless_car = keyless_car;
         return false;

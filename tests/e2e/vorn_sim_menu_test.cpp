@@ -44,6 +44,13 @@ std::string read_text(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Tours write their pictures below out/ of the current folder.
+struct InFolder {
+    fs::path before = fs::current_path();
+    explicit InFolder(const fs::path& folder) { fs::current_path(folder); }
+    ~InFolder() { fs::current_path(before); }
+};
+
 // Every change the default tour makes is a click on the shipped menu, and its pictures show
 // the menu at the start, after the stance changes and on the Loftra page during the glide.
 TEST(VornSimMenu, TheDefaultTourIsPlayedThroughTheMenu) {
@@ -52,12 +59,7 @@ TEST(VornSimMenu, TheDefaultTourIsPlayedThroughTheMenu) {
     const fs::path temp = vornsim::make_temp_directory("rakoda-e2e-tour");
     std::string out;
     {
-        // The tour writes its pictures below out/ of the current folder.
-        struct InFolder {
-            fs::path before = fs::current_path();
-            explicit InFolder(const fs::path& folder) { fs::current_path(folder); }
-            ~InFolder() { fs::current_path(before); }
-        } in_temp(temp);
+        const InFolder in_temp(temp);
         out = play_scenario(vornsim::kDefaultScenario);
     }
     EXPECT_NE(out.find("front_height_mm=-30\nrear_height_mm=-30\nfront_track_width_mm=100\n"),
@@ -98,6 +100,31 @@ TEST(VornSimMenu, ADamagedProfileIsNamedAndOnlyASecondEraseClickDeletes) {
     ASSERT_NE(kept, std::string::npos) << out;
     EXPECT_NE(out.find("files in airlift: 0", kept), std::string::npos) << out;
     EXPECT_NE(out.find("status: Profile deleted; settings reset."), std::string::npos) << out;
+    fs::remove_all(temp);
+}
+
+// Each picture of the menu pictures tour shows what it is about; the car-change picture shows no
+// notice left from the car before.
+TEST(VornSimMenu, TheMenuPicturesTourDrawsWhatEachPictureIsAbout) {
+    const fs::path temp = vornsim::make_temp_directory("rakoda-e2e-menu-pictures");
+    std::string out;
+    {
+        const InFolder in_temp(temp);
+        out = play_scenario(read_text(fs::path(RAKODA_SCENARIOS_DIR) / "menu-pictures.txt"));
+    }
+    const std::pair<const char*, const char*> pictures[] = {
+        {"menu-presets.svg", ">Nothing stored yet: Save keeps the current stance here.</text>"},
+        {"menu-limit.svg", ">Front ride height is at its lowest, -200 mm.</text>"},
+        {"menu-no-plate.svg", ">This car has no readable number plate, so it can have no profile."},
+        {"menu-damaged.svg", ">This car's profile could not be read; the host log says why.</text>"},
+        {"menu-erase.svg", ">Again within 4 s deletes the profile and Loftra presets.</text>"},
+    };
+    for (const auto& [file, text] : pictures)
+        EXPECT_NE(read_text(temp / "out" / file).find(text), std::string::npos) << file;
+    const std::string changed = read_text(temp / "out" / "menu-car-changed.svg");
+    EXPECT_NE(changed.find(">Vehicle: model 0x2b5f, plate RKD 01</text>"), std::string::npos);
+    EXPECT_EQ(changed.find("Get into a four-wheel vehicle first."), std::string::npos);
+    EXPECT_NE(out.find("files in airlift: 3"), std::string::npos) << out;  // one Erase click
     fs::remove_all(temp);
 }
 
