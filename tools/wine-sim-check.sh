@@ -27,8 +27,6 @@ cmake --build --preset windows >/dev/null
 
 # Scenarios vorn-sim.exe cannot play yet, and why.
 declare -A not_on_windows=(
-  [default]="its clicks need the menu runtime, which the Windows build lacks"
-  [damaged-profile]="its ui steps need the menu runtime, which the Windows build lacks"
   [input]="pads and another program's window are not simulated on the real desktop"
 )
 

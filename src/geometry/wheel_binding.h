@@ -106,14 +106,22 @@ struct WheelObjectViews {
 };
 using BindingViews = std::array<WheelObjectViews, 4>;
 
-bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool with_snapshots);
+// `keyless_car`, when given, tells why a capture failed: the vehicle has four wheels, but its
+// plate forms no key (none, or not one a profile can name), so it can have no profile.
+// `image_base`: the base the caller's own operation found just before, with nothing written
+// since; without it the capture asks for the image itself.
+bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool with_snapshots,
+                     bool* keyless_car = nullptr,
+                     std::optional<std::uint64_t> image_base = std::nullopt);
 bool bind_wheel(const VehicleCapture& capture, std::size_t index, WheelBinding& entry);
 bool bind_wheel(const VehicleCapture& capture, std::size_t index, WheelBinding& entry,
                 WheelObjectViews& views);
 bool bind_vehicle(const VehicleCapture& capture, StanceBinding& binding, std::string& message);
-// With `views`, a successful verification leaves every wheel's views read.
+// With `views`, a successful verification leaves every wheel's views read; `image_base` is
+// handed to its capture.
 bool verify_binding(const StanceBinding& binding, std::string& message,
-                    BindingViews* views = nullptr);
+                    BindingViews* views = nullptr,
+                    std::optional<std::uint64_t> image_base = std::nullopt);
 bool recover_binding(StanceBinding& binding, const VehicleCapture& capture, std::string& message);
 
 // The game's lowered-suspension mode on the bound wheel set, in one guarded read; empty when the

@@ -231,8 +231,8 @@ bool apply_wheel_dimensions(const DimensionRoutines& routines, std::uint64_t veh
     const CollisionRoutines collision = collision_routines(routines);
     const bool collision_needed =
         write_needed || non_default || pending || modified || collision_retry;
+    WheelCollisionState located;
     if (collision_needed) {
-        WheelCollisionState located;
         if (collision[collision_slot::kCloneCompositePart] == 0 ||
             collision[collision_slot::kSetCylinderRadius] == 0 ||
             collision[collision_slot::kRefitComposite] == 0 ||
@@ -265,8 +265,10 @@ bool apply_wheel_dimensions(const DimensionRoutines& routines, std::uint64_t veh
 
     if (collision_needed) {
         bool changed = false;
-        const bool updated = update_wheel_collision(collision, vehicle, wheels, requested, changed,
-                                                    message, collision_retry);
+        // The check's lookup serves the update unless a dimension write came between.
+        const bool updated =
+            update_wheel_collision(collision, vehicle, wheels, requested, changed, message,
+                                   collision_retry, write_needed ? nullptr : &located);
         for (WheelDimensionRecord& r : records) {
             if (changed) r.refresh_pending = 1;
             r.collision_retry = (!updated && (changed || collision_retry)) ? 1 : 0;

@@ -61,6 +61,12 @@ struct PluginState {
     StanceSettings settings;
     StanceSettings last_pushed_settings;
     bool profile_read = false;
+    // While the profile waits, the presets on disk, so that the menu shows them as stored;
+    // read once per wait.
+    std::array<LoftraPreset, kLoftraSlots> waiting_presets{};
+    bool waiting_presets_read = false;
+    // The player sits in a four-wheel car whose plate forms no key: no profile is possible.
+    bool keyless_car = false;
     EntityRef last_player_ref;
     double heavy_accumulator = 0.0;
     std::uint64_t capture_counter = 0;

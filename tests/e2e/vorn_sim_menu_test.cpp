@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -43,6 +44,13 @@ std::string read_text(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Tours write their pictures below out/ of the current folder.
+struct InFolder {
+    fs::path before = fs::current_path();
+    explicit InFolder(const fs::path& folder) { fs::current_path(folder); }
+    ~InFolder() { fs::current_path(before); }
+};
+
 // Every change the default tour makes is a click on the shipped menu, and its pictures show
 // the menu at the start, after the stance changes and on the Loftra page during the glide.
 TEST(VornSimMenu, TheDefaultTourIsPlayedThroughTheMenu) {
@@ -51,12 +59,7 @@ TEST(VornSimMenu, TheDefaultTourIsPlayedThroughTheMenu) {
     const fs::path temp = vornsim::make_temp_directory("rakoda-e2e-tour");
     std::string out;
     {
-        // The tour writes its pictures below out/ of the current folder.
-        struct InFolder {
-            fs::path before = fs::current_path();
-            explicit InFolder(const fs::path& folder) { fs::current_path(folder); }
-            ~InFolder() { fs::current_path(before); }
-        } in_temp(temp);
+        const InFolder in_temp(temp);
         out = play_scenario(vornsim::kDefaultScenario);
     }
     EXPECT_NE(out.find("front_height_mm=-30\nrear_height_mm=-30\nfront_track_width_mm=100\n"),
@@ -77,6 +80,54 @@ TEST(VornSimMenu, TheDefaultTourIsPlayedThroughTheMenu) {
     fs::remove_all(temp);
 }
 
+// A damaged profile through the built plugin and the shipped menu: the menu names it, shows the
+// presets on disk as stored, and a single click on Erase deletes nothing; the second one does.
+TEST(VornSimMenu, ADamagedProfileIsNamedAndOnlyASecondEraseClickDeletes) {
+    const fs::path temp = vornsim::make_temp_directory("rakoda-e2e-damaged-menu");
+    const std::string menu = (temp / "menu.svg").string();
+    const std::string out = play_scenario(
+        "vehicle car model=0x2b5f plate=\"rkd 01\"\nenter car\nwait 1\n"
+        "ui front_height_down times=4\nui air_save_2\nui save\nwait 1\n"
+        "file text profile:car \"schema=4\\nmodel=0000000000002b5f\\n\"\nrestart\nwait 1\n"
+        "press F6\nclick \"Loftra\"\nprint menu " + menu + "\n"
+        "click \"Profile\"\nclick \"Erase\"\nwait 1\nprint files airlift\n"
+        "click \"Erase\"\nwait 1\nprint files airlift\nprint state\n");
+    const std::string svg = read_text(menu);
+    for (const char* text : {">This car's profile could not be read; the host log says why.</text>",
+                             ">Front: height -20 mm, camber 0.0°, track width 0 mm</text>"})
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+    const std::size_t kept = out.find("files in airlift: 2");
+    ASSERT_NE(kept, std::string::npos) << out;
+    EXPECT_NE(out.find("files in airlift: 0", kept), std::string::npos) << out;
+    EXPECT_NE(out.find("status: Profile deleted; settings reset."), std::string::npos) << out;
+    fs::remove_all(temp);
+}
+
+// Each picture of the menu pictures tour shows what it is about; the car-change picture shows no
+// notice left from the car before.
+TEST(VornSimMenu, TheMenuPicturesTourDrawsWhatEachPictureIsAbout) {
+    const fs::path temp = vornsim::make_temp_directory("rakoda-e2e-menu-pictures");
+    std::string out;
+    {
+        const InFolder in_temp(temp);
+        out = play_scenario(read_text(fs::path(RAKODA_SCENARIOS_DIR) / "menu-pictures.txt"));
+    }
+    const std::pair<const char*, const char*> pictures[] = {
+        {"menu-presets.svg", ">Nothing stored yet: Save keeps the current stance here.</text>"},
+        {"menu-limit.svg", ">Front ride height is at its lowest, -200 mm.</text>"},
+        {"menu-no-plate.svg", ">This car has no readable number plate, so it can have no profile."},
+        {"menu-damaged.svg", ">This car's profile could not be read; the host log says why.</text>"},
+        {"menu-erase.svg", ">Again within 4 s deletes the profile and Loftra presets.</text>"},
+    };
+    for (const auto& [file, text] : pictures)
+        EXPECT_NE(read_text(temp / "out" / file).find(text), std::string::npos) << file;
+    const std::string changed = read_text(temp / "out" / "menu-car-changed.svg");
+    EXPECT_NE(changed.find(">Vehicle: model 0x2b5f, plate RKD 01</text>"), std::string::npos);
+    EXPECT_EQ(changed.find("Get into a four-wheel vehicle first."), std::string::npos);
+    EXPECT_NE(out.find("files in airlift: 3"), std::string::npos) << out;  // one Erase click
+    fs::remove_all(temp);
+}
+
 TEST(VornSimMenu, AClickOnALabelTheMenuDoesNotShowStopsTheScenario) {
     try {
         play_scenario("vehicle car\nenter car\nwait 1\npress F6\nclick \"Front height ++\"\n");
@@ -91,6 +142,26 @@ TEST(VornSimMenu, AClickOnALabelTheMenuDoesNotShowStopsTheScenario) {
     }
     // With the menu closed nothing is drawn, so nothing can be clicked.
     EXPECT_THROW(play_scenario("click \"Close\"\n"), vornsim::ScenarioError);
+}
+
+// The host reports a menu script Luau refuses, with Luau's message and line, and the plugin plays
+// on without its menu.
+TEST(VornSimMenu, AScriptLuauRefusesIsReportedAndThePluginGoesOn) {
+    const fs::path data = vornsim::make_temp_directory("rakoda-e2e-refused-menu");
+    fs::create_directories(data / "ui");
+    std::ifstream in(fs::path(RAKODA_DATA_DIR) / "ui" / "rakoda.luau", std::ios::binary);
+    const std::string shipped(std::istreambuf_iterator<char>(in), {});
+    std::ofstream(data / "ui" / "rakoda.luau", std::ios::binary) << shipped << "local broken\n";
+    const auto line = std::count(shipped.begin(), shipped.end(), '\n') + 1;
+    std::ostringstream out;
+    vornsim::ScenarioRunner runner(RAKODA_PLUGIN_FILE, data, out);
+    runner.run(vornsim::parse_scenario("vehicle car\nenter car\nwait 1\nprint geometry car\n"));
+    const std::string text = out.str();
+    const std::size_t reported = text.find("host: the menu script: rakoda.luau:" +
+                                           std::to_string(line) + ": Expected <eof>, got 'local'\n");
+    ASSERT_NE(reported, std::string::npos) << text;
+    EXPECT_NE(text.find("> print geometry car", reported), std::string::npos) << text;
+    fs::remove_all(data);
 }
 
 }  // namespace
