@@ -7,9 +7,15 @@
 # (profiles, Loftra presets and bindings) and draw the same pictures (the stance drawing, the ride
 # plots, the menu).
 #
-# Normalized before comparing: nothing. vorn-sim prints relative paths with "/" on both systems
-# and writes its output as bytes (no "\r\n" on Windows); the plugin's own texts carry no address,
-# and the session ids and capture names of these scenarios do not reach the printout.
+# Normalized before comparing, and only this:
+# - the session id of `print state` ("session 05254d8657bf99ea"): the plugin draws a fresh random
+#   one at every start, on either system;
+# - the cursor arrow of a menu picture drawn before the player first moved the mouse (the default
+#   tour's menu-start.svg): the stand-in desktop starts the cursor at the screen's origin, Xvfb at
+#   the screen's centre (moving the real cursor to the origin first did not take under Wine).
+# Nothing else: vorn-sim prints relative paths with "/" on both systems and writes its output as
+# bytes (no "\r\n" on Windows), the plugin's texts carry no address, and the capture names (with
+# the system's millisecond clock in them) do not reach the printout of these scenarios.
 #
 # Builds both presets; runs Wine in a fresh private prefix on a virtual display of its own.
 set -euo pipefail
@@ -27,6 +33,7 @@ cmake --build --preset windows >/dev/null
 
 # Scenarios vorn-sim.exe cannot play yet, and why.
 declare -A not_on_windows=(
+  [damaged-profile]="Wine cannot make the symbolic link its file link step puts in place"
   [input]="pads and another program's window are not simulated on the real desktop"
 )
 
@@ -76,9 +83,25 @@ timeout 900 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
   done' _ "$exe" "$plugin" "$work" "${played[@]}"
 echo "Windows runs under Wine: $(($(date +%s) - start)) s for ${played[*]}"
 
+normalize() {
+  local run
+  for run in "$work/$1/linux" "$work/$1/windows"; do
+    sed -i -E 's/session [0-9a-f]{16}/session <id>/' "$run/printed.txt"
+  done
+  local picture
+  for picture in "$work/$1/linux"/out/menu-*.svg; do
+    [ -f "$picture" ] || continue
+    # The arrow's tip at the screen's origin (the window's client area starts at 160, 90).
+    grep -q 'x1="-160.0" y1="-90.0" x2="-160.0" y2="-73.0"' "$picture" || continue
+    sed -i -E '/stroke-width="[42][.]0" stroke-linecap="round"/d' \
+      "$picture" "$work/$1/windows/out/$(basename "$picture")"
+  done
+}
+
 # Printout, data folder and pictures of one scenario; the differences go to $2.
 compare() {
   local linux=$work/$1/linux windows=$work/$1/windows same=0
+  normalize "$1"
   diff -u "$linux/printed.txt" "$windows/printed.txt" >"$2" || same=1
   diff -r "$linux/data" "$windows/data" >>"$2" || same=1
   if [ -d "$linux/out" ] || [ -d "$windows/out" ]; then
