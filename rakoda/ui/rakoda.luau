@@ -831,6 +831,11 @@ local function draw_menu(state, problem, screen_w, screen_h)
 		host.text(x + PAD + 64, status_top + 50, TEXT_SIZE, COLOR.notice, menu.notice)
 	else
 		menu.notice = nil
+		-- what moves the car now, whatever the status last said (the automatic mode sets none)
+		if state and state.motion_running then
+			host.text(x + PAD + 64, status_top + 50, TEXT_SIZE, COLOR.dim, "Now moving to "
+				.. slot_text(state.target_slot) .. ", " .. math.floor(state.motion_progress / 10) .. " %")
+		end
 	end
 
 	if frame.cursor_x then draw_cursor(frame.cursor_x, frame.cursor_y) end

@@ -303,6 +303,22 @@ TEST_F(MenuScript, ANoticeEndsWithTheMenuTheCarOrANewerStatus) {
     expect_no_script_errors();
 }
 
+// The status keeps the text of the last command; a move of the automatic mode is shown beside it.
+TEST_F(MenuScript, AMoveInProgressIsShownUnderTheStatusOnEveryPage) {
+    track_a_car();
+    state().status_text = "Loftra settings saved.";
+    state().loftra.target_slot = 0;
+    state().loftra.motion.running = true;
+    state().loftra.motion.elapsed = 0.5;
+    press_f6();
+    EXPECT_TRUE(shows("Loftra settings saved."));
+    EXPECT_TRUE(shows("Now moving to Preset 1, 25 %"));
+    state().loftra.motion.running = false;
+    frame();
+    EXPECT_FALSE(shows("Now moving to"));
+    expect_no_script_errors();
+}
+
 // Esc closes the menu and Enter clicks the button under the cursor; during a key capture both
 // are the capture's.
 TEST_F(MenuScript, EscClosesAndEnterClicksTheButtonUnderTheCursor) {
