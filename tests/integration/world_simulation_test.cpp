@@ -356,14 +356,21 @@ class WorldRun {
     }
 
     // The binding the plugin keeps for the vehicle, tracked or parked; none if it has none bound.
+    // A record of an earlier vehicle under the same reference (and perhaps in the same place) is
+    // not the vehicle's: the plugin drops it at its next visit.
     const StanceBinding* binding_of(const WorldVehicle& v) const {
-        const PluginState& s = state();
+        const std::optional<VehicleKey> key = key_of(v);
+        if (!key) return nullptr;
         const std::uint64_t vehicle = game_->objects(v.ref).vehicle;
+        const auto same = [&](const VehicleCapture& c) {
+            return c.ref == v.ref && c.vehicle == vehicle && c.model == v.design.model &&
+                   c.plate == key->plate;
+        };
+        const PluginState& s = state();
         const StanceBinding* found = nullptr;
-        if (s.tracked_key && s.tracked_capture.ref == v.ref && s.tracked_capture.vehicle == vehicle)
-            found = &s.tracked_binding;
+        if (s.tracked_key && same(s.tracked_capture)) found = &s.tracked_binding;
         for (const ParkedVehicle& p : s.parked_vehicles)
-            if (p.capture.ref == v.ref && p.capture.vehicle == vehicle) found = &p.binding;
+            if (same(p.capture)) found = &p.binding;
         return found != nullptr && found->bound ? found : nullptr;
     }
     bool bound_to_current_wheels(const WorldVehicle& v) const {
@@ -646,7 +653,9 @@ class WorldRun {
     }
 
     // A vehicle whose basis the game turned behind the back of its binding is left as it was,
-    // and whenever nothing else is in the way the writer refuses it for the turn.
+    // and once the binding still verifies, the writer refuses it for the turn. (One that does not
+    // verify, say for a wheel set the game replaced, cannot be recovered either: the turned wheel
+    // keeps its place, so recovery defers.)
     void check_turned() {
         for (const WorldVehicle& v : vehicles_) {
             if (!v.frozen) continue;
@@ -659,10 +668,12 @@ class WorldRun {
             if (bound == nullptr) return fail("the binding of turned " + describe(v) + " is gone");
             StanceBinding copy = *bound;
             std::string message;
+            const bool verified = verify_binding(copy, message);
             const bool written =
                 apply_stance_continuous(copy, StanceSettings{}, std::nullopt, message);
-            ++basis_refusals_;
-            if (written || message != "Wheel bind basis changed; geometry write refused")
+            if (verified) ++basis_refusals_;
+            if (written ||
+                (verified && message != "Wheel bind basis changed; geometry write refused"))
                 return fail("a write to turned " + describe(v) + " gave \"" + message + "\"");
             if (!same_pose(game_->report(v.ref), *v.frozen))
                 return fail("a refused write changed " + describe(v));
