@@ -1,15 +1,17 @@
-// Cost of re-verifying a binding, of the per-tick continuous application and of the full
-// application with its wheel-dimension work on a bound simulated vehicle, with the number of
-// guarded-read system calls each makes.
+// Cost of one guarded read, of re-verifying a binding, of the per-tick continuous application and
+// of the full application with its wheel-dimension work on a bound simulated vehicle, with the
+// number of guarded-read system calls each makes.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "geometry/game_memory.h"
 #include "geometry/stance_writer.h"
 #include "geometry/wheel_binding.h"
 #include "platform/memory.h"
 #include "sim/game/sim_game.h"
+#include "sim/game/sim_memory.h"
 #include "sim/host/stand_in_host.h"
 
 namespace {
@@ -43,6 +45,17 @@ void count_reads(benchmark::State& state, std::uint64_t first_read) {
         benchmark::Counter(static_cast<double>(rakoda::platform::read_system_calls() - first_read),
                            benchmark::Counter::kAvgIterations);
 }
+
+// One guarded read of eight bytes: the unit the other geometry costs are counted in.
+void BM_GuardedRead(benchmark::State& state) {
+    vornsim::SimBlock block(vornsim::page_size());
+    std::uint64_t value = 0;
+    for (auto _ : state) {
+        if (!rakoda::read_game_value(block.address(), value)) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(BM_GuardedRead);
 
 void BM_VerifyBinding(benchmark::State& state) {
     BoundVehicle v;

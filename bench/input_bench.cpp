@@ -47,12 +47,20 @@ void measure(benchmark::State& state, Body body) {
                            benchmark::Counter::kAvgIterations);
 }
 
-// 247 key reads through the plugin's own import; no key goes down.
+// Two bound keys and no capture: five key reads through the plugin's own import; no key goes
+// down. Armed, a capture reads all 247 keys.
 void BM_PollPresetKeys(benchmark::State& state) {
     GameWithGuard g;
     measure(state, [] { rakoda::poll_preset_keys(); });
 }
 BENCHMARK(BM_PollPresetKeys);
+
+void BM_PollPresetKeysCapturing(benchmark::State& state) {
+    GameWithGuard g;
+    rakoda::plugin_state().capture_slot = 2;
+    measure(state, [] { rakoda::poll_preset_keys(); });
+}
+BENCHMARK(BM_PollPresetKeysCapturing);
 
 void BM_PointerSnapshot(benchmark::State& state) {
     GameWithGuard g;

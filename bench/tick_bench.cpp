@@ -12,6 +12,7 @@
 #include "sim/game/sim_game.h"
 #include "sim/host/game_folder.h"
 #include "sim/host/stand_in_host.h"
+#include "sim/os/desktop.h"
 #include "store/profile_directory.h"
 #include "support/host_table.h"
 #include "ui/ui_poll.h"
@@ -40,14 +41,21 @@ struct RunningPlugin {
     }
 };
 
+// One preset key bound, no capture armed: the key poll reads F1 and the three modifiers, and
+// the pointer snapshot Ctrl and the left button.
 void BM_LightTick(benchmark::State& state) {
     RunningPlugin p;
     rakoda::PluginState& plugin = rakoda::plugin_state();
+    plugin.preset_bindings = {{{0x70, 0}, {0, 0}, {0, 0}}};
+    const std::size_t key_reads = vornsim::os::async_key_reads();
     for (auto _ : state) {
         plugin.heavy_accumulator = 0.0;  // keep every measured tick a light one
         plugin.ui_poll_accumulator = 0.0;
         p.host.tick(0.001);
     }
+    state.counters["key_reads"] =
+        benchmark::Counter(static_cast<double>(vornsim::os::async_key_reads() - key_reads),
+                           benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_LightTick);
 
@@ -58,14 +66,37 @@ void BM_UiPollWithoutCommands(benchmark::State& state) {
 }
 BENCHMARK(BM_UiPollWithoutCommands);
 
+void count_reads(benchmark::State& state, std::uint64_t first_read) {
+    state.counters["reads"] =
+        benchmark::Counter(static_cast<double>(rakoda::platform::read_system_calls() - first_read),
+                           benchmark::Counter::kAvgIterations);
+}
+
 void BM_HeavyTick(benchmark::State& state) {
     RunningPlugin p;
     const std::uint64_t reads = rakoda::platform::read_system_calls();
     for (auto _ : state) p.host.tick(0.5);
-    state.counters["reads"] =
-        benchmark::Counter(static_cast<double>(rakoda::platform::read_system_calls() - reads),
-                           benchmark::Counter::kAvgIterations);
+    count_reads(state, reads);
 }
 BENCHMARK(BM_HeavyTick);
+
+// The heavy tick with state.range(0) vehicles the player has left: each is kept in the parked
+// list and its stance re-applied at every heavy tick.
+void BM_HeavyTickParked(benchmark::State& state) {
+    RunningPlugin p;
+    const vornsim::VehicleRef driven = p.game.occupied_vehicle();
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        p.game.enter_vehicle(p.game.create_vehicle());
+        p.host.tick(0.5);
+    }
+    p.game.enter_vehicle(driven);
+    p.host.tick(0.5);
+    if (rakoda::plugin_state().parked_vehicles.size() != static_cast<std::size_t>(state.range(0)))
+        state.SkipWithError("the left vehicles are not parked");
+    const std::uint64_t reads = rakoda::platform::read_system_calls();
+    for (auto _ : state) p.host.tick(0.5);
+    count_reads(state, reads);
+}
+BENCHMARK(BM_HeavyTickParked)->Arg(0)->Arg(1)->Arg(10)->Arg(50)->ArgName("parked");
 
 }  // namespace

@@ -1,5 +1,5 @@
 # The player's package, rakoda-<version>-win64.zip: exactly what goes into the host's plugins
-# folder (rakoda.dll and rakoda/ui/rakoda.luau) and a plain-text INSTALL.txt. Built with the
+# folder (rakoda.dll and the generated rakoda/ui/rakoda.luau) and a plain-text INSTALL.txt. Built with the
 # DLL; tools/check-package.sh checks its layout.
 set(RAKODA_RELEASE "${PROJECT_VERSION}-alpha.1")
 set(RAKODA_PACKAGE "${CMAKE_BINARY_DIR}/rakoda-${RAKODA_RELEASE}-win64.zip")
@@ -11,13 +11,12 @@ add_custom_command(OUTPUT ${RAKODA_PACKAGE}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${RAKODA_STAGE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${RAKODA_STAGE}/rakoda/ui
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:rakoda> ${RAKODA_STAGE}/rakoda.dll
-  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/rakoda/ui/rakoda.luau
-          ${RAKODA_STAGE}/rakoda/ui/rakoda.luau
+  COMMAND ${CMAKE_COMMAND} -E copy ${RAKODA_UI_TEMPLATE} ${RAKODA_STAGE}/rakoda/ui/rakoda.luau
   COMMAND ${CMAKE_COMMAND} -E copy ${RAKODA_STAGE}-INSTALL.txt ${RAKODA_STAGE}/INSTALL.txt
   COMMAND ${CMAKE_COMMAND} -E rm -f ${RAKODA_PACKAGE}
   COMMAND ${CMAKE_COMMAND} -E chdir ${RAKODA_STAGE} ${CMAKE_COMMAND} -E tar cf ${RAKODA_PACKAGE}
           --format=zip rakoda.dll rakoda/ui/rakoda.luau INSTALL.txt
-  DEPENDS rakoda ${PROJECT_SOURCE_DIR}/rakoda/ui/rakoda.luau ${RAKODA_STAGE}-INSTALL.txt
+  DEPENDS rakoda ${RAKODA_UI_TEMPLATE} ${RAKODA_STAGE}-INSTALL.txt
   COMMENT "Packaging rakoda-${RAKODA_RELEASE}-win64.zip"
   VERBATIM)
 add_custom_target(rakoda_package ALL DEPENDS ${RAKODA_PACKAGE})

@@ -40,7 +40,7 @@ echo "== Windows platform checks"
 timeout 120 wine "$checks"
 echo "== Windows test host"
 dll=$(winepath -w build/windows/src/rakoda.dll)
-template=$(winepath -w rakoda/ui/rakoda.luau)
+template=$(winepath -w build/windows/rakoda/ui/rakoda.luau)
 # On a virtual display: the input checks play the game with a real window (they skip without
 # one, so without xvfb-run the rest still runs headless). The prefix's server must end first:
 # the desktop of a server started without a display stays without one.

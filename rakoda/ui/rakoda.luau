@@ -94,7 +94,7 @@ local I32_FIELDS = { front_wheel_diameter_percent = 224, front_wheel_width_perce
 	motion_progress = 288, last_speed = 292, parked_slot = 432 }
 local TEXT_FIELDS = { session = { 52, 16 }, plate = { 68, 8 }, model = { 80, 16 }, status = { 96, 128 } }
 local FLAG_FIELDS = { -- offset, then names by bit (false: unused bit)
-	{ 12, { "active", "tracked", "profile_read", "geometry_applied", "input_held" } },
+	{ 12, { "active", "tracked", "profile_read", "geometry_applied", "input_held", "keyless" } },
 	{ 256, { "loftra_automatic", false, "motion_running", "auto_hold" } },
 }
 local POINTER_FLAGS = { "guard_complete", "cursor_valid", "look_mode", "button_down" }
@@ -252,8 +252,11 @@ end
 -- The menu.
 
 local VK_F6 = 0x75
+local VK_ESC = 0x1B
+local VK_ENTER = 0x0D
 local OPEN_RENEWAL = 0.5 -- seconds; the plugin's hold lapses 1.25 s after the last renewal
 local NOTICE_SECONDS = 6
+local ERASE_SECONDS = 4 -- for the confirming second click
 local WHEEL_NOTCH = 120
 local SCROLL_STEP = 40
 
@@ -295,9 +298,14 @@ local menu = {
 	f6_was_down = false,
 	page = "Stance",
 	scroll = 0,
+	y = 0, -- top of the next row while a page is drawn
 	clicks_seen = nil, -- press count already handled; set from the first sound state
 	wheel_seen = 0,
 	notice_until = 0,
+	erase_until = 0, -- Erase waits for its second click until then
+	erase_generation = "",
+	esc_was_down = false,
+	enter_was_down = false,
 	state = {},
 	button_count = 0,
 	buttons = {},
@@ -306,9 +314,22 @@ local menu = {
 }
 Rakoda.menu = menu
 
+-- A notice lasts until it times out, the menu closes, the vehicle changes or a new status comes:
+-- it belongs to the vehicle and status of the first frame that shows it.
 local function set_notice(text)
 	menu.notice = text
 	menu.notice_until = host.now() + NOTICE_SECONDS
+	menu.notice_generation = nil
+	menu.notice_status = nil
+end
+
+local function notice_current(state)
+	if not menu.notice or host.now() >= menu.notice_until then return false end
+	if not state then return true end
+	if menu.notice_generation == nil then
+		menu.notice_generation, menu.notice_status = state.generation, state.status
+	end
+	return state.generation == menu.notice_generation and state.status == menu.notice_status
 end
 
 -- The block now, or nil and why the menu cannot act on it.
@@ -443,23 +464,33 @@ local function row(height)
 	return top
 end
 
+-- Row title, command word, button label word, block field, format, bounds and step.
 local SETTINGS = {
-	{ "Ride height", "height", "height", "_height_mm", mm },
-	{ "Camber", "camber", "camber", "_camber_tenths", degrees },
-	{ "Track width", "width", "track width", "_track_width_mm", mm },
-	{ "Wheel diameter", "diameter", "wheel diameter", "_wheel_diameter_percent", percent },
-	{ "Wheel width", "wheel_width", "wheel width", "_wheel_width_percent", percent },
+	{ "Ride height", "height", "height", "_height_mm", mm, -200, 200, "5 mm" },
+	{ "Camber", "camber", "camber", "_camber_tenths", degrees, -150, 150, "0.1°" },
+	{ "Track width", "width", "track width", "_track_width_mm", mm, -200, 200, "5 mm" },
+	{ "Wheel diameter", "diameter", "wheel diameter", "_wheel_diameter_percent", percent, 75, 120, "1 %" },
+	{ "Wheel width", "wheel_width", "wheel width", "_wheel_width_percent", percent, 75, 150, "1 %" },
 }
 local AXLES = { { "front", "Front" }, { "rear", "Rear" } }
 
 local NO_VEHICLE = "Get into a four-wheel vehicle first."
+local NO_PLATE = "This car has no readable number plate, so it can have no profile."
+local UNREAD_PROFILE = "This car's profile could not be read; the host log says why."
 
 -- Why a button acting on the vehicle is greyed, or nil.
 local function vehicle_reason(state, needs_profile)
+	if state.keyless and not state.tracked then return NO_PLATE end
 	if not state.tracked then return NO_VEHICLE end
 	if needs_profile and not state.profile_read then
-		return "This vehicle's profile is still being read; try again shortly."
+		return "Loftra waits until this car's profile can be read."
 	end
+	return nil
+end
+
+-- Greyed at a bound, naming it.
+local function limit_reason(name, value, bound, format, word)
+	if value == bound then return name .. " is at its " .. word .. ", " .. format(bound) .. "." end
 	return nil
 end
 
@@ -467,6 +498,7 @@ local function draw_stance(state, x)
 	local greyed = vehicle_reason(state)
 	local label_w = 170
 	local group_w = 230
+	local hint = "Point at a value to see its range."
 	local top = row(ROW)
 	if top then
 		for a = 1, 2 do
@@ -476,6 +508,7 @@ local function draw_stance(state, x)
 	end
 	for s = 1, #SETTINGS do
 		local setting = SETTINGS[s]
+		local format, low, high = setting[5], setting[6], setting[7]
 		top = row(ROW)
 		if top then
 			host.text(x + PAD, top + 5, TEXT_SIZE, COLOR.text, setting[1])
@@ -484,23 +517,32 @@ local function draw_stance(state, x)
 				local gx = x + PAD + label_w + (a - 1) * (group_w + 24)
 				local command = axle .. "_" .. setting[2]
 				local name = title .. " " .. setting[3]
-				local value = setting[5](state[axle .. setting[4]])
-				button(gx, top, 30, "-", name .. " -", greyed, command .. "_down")
+				local told = title .. " " .. string.lower(setting[1])
+				local number = state[axle .. setting[4]]
+				button(gx, top, 30, "-", name .. " -",
+					greyed or limit_reason(told, number, low, format, "lowest"), command .. "_down")
 				local ink = COLOR.text
 				if greyed then ink = COLOR.disabled_text end
-				draw_text_centered(gx + 34, 100, top + 5, TEXT_SIZE, ink, value)
-				button(gx + 138, top, 30, "+", name .. " +", greyed, command .. "_up")
+				draw_text_centered(gx + 34, 100, top + 5, TEXT_SIZE, ink, format(number))
+				button(gx + 138, top, 30, "+", name .. " +",
+					greyed or limit_reason(told, number, high, format, "highest"), command .. "_up")
 				button(gx + 174, top, 56, "reset", name .. " reset", greyed, command .. "_reset")
+				if hovered(gx, top, group_w, ROW) then
+					hint = told .. ": " .. format(low) .. " to " .. format(high) .. ", in steps of "
+						.. setting[8] .. "."
+				end
 			end
 		end
 	end
+	top = row(ROW)
+	if top then host.text(x + PAD, top + 8, SMALL_SIZE, COLOR.dim, hint) end
 end
 
 local PROFILE_ACTIONS = {
 	{ "Save", "save", "Keep these values for this vehicle.", true },
 	{ "Load", "load", "Bring back this vehicle's saved values.", true },
 	{ "Reset", "reset", "Back to the game's own stance.", true },
-	{ "Erase", "erase", "Delete this vehicle's saved profile.", true },
+	{ "Erase", "erase", "Delete this car's profile and its Loftra presets.", true },
 	{ "Capture", "capture", "Write what Rakoda sees of the wheels to diagnostics.", true },
 	{ "Status", "status", "Write the status line to the host log.", false },
 }
@@ -510,6 +552,11 @@ local function yes_no(value)
 	return "no"
 end
 
+-- Erase sends only on a second click within ERASE_SECONDS, for the same vehicle.
+local function erase_armed(state)
+	return host.now() < menu.erase_until and state.generation == menu.erase_generation
+end
+
 local function draw_profile(state, x)
 	for i = 1, #PROFILE_ACTIONS do
 		local action = PROFILE_ACTIONS[i]
@@ -517,8 +564,13 @@ local function draw_profile(state, x)
 		if top then
 			local greyed
 			if action[4] then greyed = vehicle_reason(state) end
-			button(x + PAD, top, 100, action[1], action[1], greyed, action[2])
-			host.text(x + PAD + 116, top + 5, TEXT_SIZE, COLOR.text, action[3])
+			local caption, told, ink = action[1], action[3], COLOR.text
+			if action[2] == "erase" and erase_armed(state) then
+				caption, ink = "Confirm", COLOR.notice
+				told = "Again within " .. ERASE_SECONDS .. " s deletes the profile and Loftra presets."
+			end
+			button(x + PAD, top, 100, caption, action[1], greyed, action[2], nil, ink == COLOR.notice)
+			host.text(x + PAD + 116, top + 5, TEXT_SIZE, ink, told)
 		end
 	end
 	local top = row(ROW)
@@ -537,14 +589,16 @@ local function draw_profile(state, x)
 	end
 end
 
-local function preset_values_text(values)
-	return "Front " .. mm(values.front_height_mm) .. "  " .. degrees(values.front_camber_tenths)
-		.. "  " .. mm(values.front_track_width_mm) .. "    Rear " .. mm(values.rear_height_mm)
-		.. "  " .. degrees(values.rear_camber_tenths) .. "  " .. mm(values.rear_track_width_mm)
+local PRESET_H = 64
+
+local function preset_axle_text(values, axle, title)
+	return title .. ": height " .. mm(values[axle .. "_height_mm"]) .. ", camber "
+		.. degrees(values[axle .. "_camber_tenths"]) .. ", track width "
+		.. mm(values[axle .. "_track_width_mm"])
 end
 
 local function draw_preset(state, x, slot, greyed)
-	local top = row(56)
+	local top = row(PRESET_H)
 	if not top then return end
 	local n = tostring(slot)
 	local stored = state.stored[slot]
@@ -581,9 +635,14 @@ local function draw_preset(state, x, slot, greyed)
 		if state.preset_keys[slot].key == 0 then unbind_greyed = "No key is bound to this preset." end
 		button(bx + 186, top, 60, "Unbind", "Unbind preset " .. n, unbind_greyed, "air_unbind_" .. n)
 	end
-	local values_color = COLOR.dim
-	if not stored then values_color = COLOR.disabled_text end
-	host.text(x + PAD, top + 32, SMALL_SIZE, values_color, preset_values_text(state.presets[slot]))
+	if not stored then
+		host.text(x + PAD, top + 30, SMALL_SIZE, COLOR.dim, "Nothing stored yet: Save keeps the current stance here.")
+		return
+	end
+	for a = 1, 2 do
+		host.text(x + PAD, top + 14 + 16 * a, SMALL_SIZE, COLOR.dim,
+			preset_axle_text(state.presets[slot], AXLES[a][1], AXLES[a][2]))
+	end
 end
 
 local function setting_row(x, title, value)
@@ -608,13 +667,18 @@ local ORDERS = {
 
 local function draw_loftra(state, x)
 	local greyed = vehicle_reason(state, true)
+	local top = row(22)
+	if top then
+		host.text(x + PAD, top, SMALL_SIZE, COLOR.dim,
+			"Save stores the stance set on the Stance page; wheel sizes stay as they are.")
+	end
 	for slot = 1, 3 do
 		draw_preset(state, x, slot, greyed)
 	end
 	local right = x + PANEL_W - PAD
 	local auto_text, auto_button = "Off", "Turn on"
 	if state.loftra_automatic then auto_text, auto_button = "On", "Turn off" end
-	local top = setting_row(x, "Automatic", auto_text)
+	top = setting_row(x, "Automatic", auto_text)
 	if top then
 		button(right - 100, top, 100, auto_button, "Automatic mode", greyed, "air_auto")
 	end
@@ -623,10 +687,13 @@ local function draw_loftra(state, x)
 		top = setting_row(x, choice[1], slot_text(state[choice[2]]))
 		if top then button(right - 100, top, 100, "Next", choice[3], greyed, choice[4]) end
 	end
-	top = setting_row(x, "Move time", string.format("%.2f s", state.duration_ms / 1000))
+	local function seconds(ms) return string.format("%.2f s", ms / 1000) end
+	top = setting_row(x, "Move time", seconds(state.duration_ms) .. "  (0.25 to 10.00 s)")
 	if top then
-		button(right - 206, top, 100, "Faster", "Faster", greyed, "air_faster")
-		button(right - 100, top, 100, "Slower", "Slower", greyed, "air_slower")
+		button(right - 206, top, 100, "Faster", "Faster",
+			greyed or limit_reason("The move time", state.duration_ms, 250, seconds, "shortest"), "air_faster")
+		button(right - 100, top, 100, "Slower", "Slower",
+			greyed or limit_reason("The move time", state.duration_ms, 10000, seconds, "longest"), "air_slower")
 	end
 	top = setting_row(x, "Axle order", "")
 	if top then
@@ -656,7 +723,7 @@ local function draw_loftra(state, x)
 end
 
 local PAGE_DRAW = { Stance = draw_stance, Profile = draw_profile, Loftra = draw_loftra }
-local PAGE_HEIGHT = { Stance = 6 * ROW, Profile = 7 * ROW + ROW - 8, Loftra = 3 * 56 + 8 * ROW }
+local PAGE_HEIGHT = { Stance = 7 * ROW, Profile = 7 * ROW + ROW - 8, Loftra = 22 + 3 * PRESET_H + 8 * ROW }
 
 -- At most two lines, broken at blanks.
 local function wrap(text, chars)
@@ -691,9 +758,12 @@ end
 local function draw_menu(state, problem, screen_w, screen_h)
 	menu.button_count = 0
 	local x = PANEL_X
-	local warn = state and not state.pointer.guard_complete
-	local fixed = PAD + 36 + 28 + 40 + STATUS_H + PAD
-	if warn then fixed = fixed + 32 end
+	local warnings = {}
+	if state and not state.pointer.guard_complete then
+		warnings[1] = "Input guard incomplete: clicks in this menu may reach the game."
+	end
+	if state and state.tracked and not state.profile_read then warnings[#warnings + 1] = UNREAD_PROFILE end
+	local fixed = PAD + 36 + 28 + 40 + STATUS_H + PAD + 32 * #warnings
 	local natural = fixed + 40
 	if state then natural = fixed + PAGE_HEIGHT[menu.page] + 8 end
 	local height = math.min(natural, screen_h - 2 * PANEL_Y)
@@ -704,7 +774,7 @@ local function draw_menu(state, problem, screen_w, screen_h)
 	local top = y + PAD
 	host.text(x + PAD, top, TITLE_SIZE, COLOR.text, "Rakoda")
 	host.text(x + PAD + 96, top + 6, SMALL_SIZE, COLOR.dim, "stance and Loftra air suspension")
-	host.text(x + PANEL_W - PAD - 170, top + 6, SMALL_SIZE, COLOR.dim, "F6 closes")
+	host.text(x + PANEL_W - PAD - 220, top + 6, SMALL_SIZE, COLOR.dim, "F6 or Esc closes")
 	button(x + PANEL_W - PAD - 80, top - 2, 80, "Close", "Close", nil, "ui_close")
 	top = top + 36
 
@@ -714,16 +784,17 @@ local function draw_menu(state, problem, screen_w, screen_h)
 			if model == "" then model = "0" end
 			host.text(x + PAD, top, TEXT_SIZE, COLOR.text,
 				"Vehicle: model 0x" .. model .. ", plate " .. state.plate)
+		elseif state.keyless then
+			host.text(x + PAD, top, TEXT_SIZE, COLOR.notice, NO_PLATE)
 		else
 			host.text(x + PAD, top, TEXT_SIZE, COLOR.notice,
 				"Get into a four-wheel vehicle to change its stance.")
 		end
 	end
 	top = top + 28
-	if warn then
+	for i = 1, #warnings do
 		host.fill_rect(x + PAD, top - 4, PANEL_W - 2 * PAD, 26, COLOR.warning)
-		host.text(x + PAD + 8, top, TEXT_SIZE, COLOR.warning_text,
-			"Input guard incomplete: clicks in this menu may reach the game.")
+		host.text(x + PAD + 8, top, TEXT_SIZE, COLOR.warning_text, warnings[i])
 		top = top + 32
 	end
 
@@ -756,10 +827,15 @@ local function draw_menu(state, problem, screen_w, screen_h)
 	local first, second = wrap(status, 70)
 	host.text(x + PAD + 64, status_top + 10, TEXT_SIZE, COLOR.text, first)
 	if second then host.text(x + PAD + 64, status_top + 30, TEXT_SIZE, COLOR.text, second) end
-	if menu.notice and host.now() < menu.notice_until then
+	if notice_current(state) then
 		host.text(x + PAD + 64, status_top + 50, TEXT_SIZE, COLOR.notice, menu.notice)
 	else
 		menu.notice = nil
+		-- what moves the car now, whatever the status last said (the automatic mode sets none)
+		if state and state.motion_running then
+			host.text(x + PAD + 64, status_top + 50, TEXT_SIZE, COLOR.dim, "Now moving to "
+				.. slot_text(state.target_slot) .. ", " .. math.floor(state.motion_progress / 10) .. " %")
+		end
 	end
 
 	if frame.cursor_x then draw_cursor(frame.cursor_x, frame.cursor_y) end
@@ -775,6 +851,9 @@ end
 
 local function open_menu(state)
 	menu.open = true
+	-- keys already held when the menu opens are not pressed in it
+	menu.esc_was_down = host.key_down(VK_ESC) == true
+	menu.enter_was_down = host.key_down(VK_ENTER) == true
 	menu.drawn_count = 0
 	menu.drawn_generation = nil
 	menu.last_open_sent = nil
@@ -784,24 +863,18 @@ end
 local function close_menu(state)
 	menu.open = false
 	menu.drawn_count = 0
+	menu.notice = nil
+	menu.erase_until = 0
 	if not state then return end
 	-- The capture saw the closing F6 as a refused key; the cancel is what the player did.
 	if state.capture_slot ~= 0 then send(state, "air_bind_cancel") end
 	send(state, "ui_close")
 end
 
--- A click completed since the last frame, on the frame the player saw.
-local function handle_click(state, screen_w, screen_h)
-	local p = state.pointer
-	if menu.clicks_seen == nil then menu.clicks_seen, menu.press_seen = p.press_count, p.press_count end
-	-- A new press is aimed at the frame the player saw as it began.
-	if p.press_count ~= menu.press_seen then
-		menu.press_seen, menu.press_generation = p.press_count, menu.drawn_generation
-	end
-	if p.press_count == menu.clicks_seen or p.release_count ~= p.press_count then return end
-	menu.clicks_seen = p.press_count
-	local b = button_at(to_screen(state, p.press_x, p.press_y, screen_w, screen_h))
-	if not b then return end
+-- A button clicked, or under the cursor at Enter; `aimed` is the generation it was aimed at.
+local function activate(state, b, aimed)
+	local erase = b.command == "erase"
+	if not erase then menu.erase_until = 0 end
 	if b.greyed then
 		set_notice(b.greyed)
 		return
@@ -816,11 +889,53 @@ local function handle_click(state, screen_w, screen_h)
 		return
 	end
 	-- never act on a vehicle other than the one shown at the press
-	if state.generation ~= menu.drawn_generation or state.generation ~= menu.press_generation then
+	if state.generation ~= menu.drawn_generation or state.generation ~= aimed then
 		set_notice("The vehicle changed; nothing was sent. Check and click again.")
 		return
 	end
+	if erase and not erase_armed(state) then
+		menu.erase_until, menu.erase_generation = host.now() + ERASE_SECONDS, state.generation
+		return
+	end
+	menu.erase_until = 0
+	menu.notice = nil -- the status answers now
 	send(state, b.command)
+end
+
+-- A key that went down since the last frame.
+local function key_pressed(key, field)
+	local down = host.key_down(key) == true
+	local pressed = down and not menu[field]
+	menu[field] = down
+	return pressed
+end
+
+-- Esc closes, Enter is a click at the cursor. While a preset key is being captured, both are
+-- the capture's.
+local function handle_keys(state)
+	local esc = key_pressed(VK_ESC, "esc_was_down")
+	local enter = key_pressed(VK_ENTER, "enter_was_down")
+	if state.capture_slot ~= 0 then return end
+	if esc then
+		close_menu(state)
+	elseif enter and frame.cursor_x then
+		local b = button_at(frame.cursor_x, frame.cursor_y)
+		if b then activate(state, b, menu.drawn_generation) end
+	end
+end
+
+-- A click completed since the last frame, on the frame the player saw.
+local function handle_click(state, screen_w, screen_h)
+	local p = state.pointer
+	if menu.clicks_seen == nil then menu.clicks_seen, menu.press_seen = p.press_count, p.press_count end
+	-- A new press is aimed at the frame the player saw as it began.
+	if p.press_count ~= menu.press_seen then
+		menu.press_seen, menu.press_generation = p.press_count, menu.drawn_generation
+	end
+	if p.press_count == menu.clicks_seen or p.release_count ~= p.press_count then return end
+	menu.clicks_seen = p.press_count
+	local b = button_at(to_screen(state, p.press_x, p.press_y, screen_w, screen_h))
+	if b then activate(state, b, menu.press_generation) end
 end
 
 local function handle_wheel(state)
@@ -855,13 +970,15 @@ local function menu_frame()
 		handle_wheel(state)
 		handle_click(state, screen_w, screen_h)
 		if not menu.open then return end
-		local notice = Rakoda.recover_refused_file(state)
-		if notice then set_notice(notice) end
 		local p = state.pointer
 		if p.cursor_valid and not p.look_mode then
 			frame.cursor_x, frame.cursor_y = to_screen(state, p.cursor_x, p.cursor_y, screen_w,
 				screen_h)
 		end
+		handle_keys(state)
+		if not menu.open then return end
+		local notice = Rakoda.recover_refused_file(state)
+		if notice then set_notice(notice) end
 	end
 	draw_menu(state, problem, screen_w, screen_h)
 	-- the next frame's click is aimed at these buttons

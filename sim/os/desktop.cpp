@@ -228,6 +228,12 @@ std::size_t program_cursor_moves() {
     return d.program_cursor_moves;
 }
 
+std::size_t async_key_reads() {
+    Desktop& d = detail::desktop();
+    std::lock_guard lock(d.mutex);
+    return d.async_key_reads;
+}
+
 void reset_desktop() {
     Desktop& d = detail::desktop();
     std::lock_guard lock(d.mutex);
@@ -242,6 +248,7 @@ void reset_desktop() {
     d.refused_procedure_changes.clear();
     d.cursor_queries_fail = false;
     d.program_cursor_moves = 0;
+    d.async_key_reads = 0;
 }
 
 }  // namespace vornsim::os

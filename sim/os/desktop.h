@@ -62,6 +62,8 @@ void fail_cursor_queries(bool fail);
 
 // SetCursorPos calls that moved the cursor.
 std::size_t program_cursor_moves();
+// GetAsyncKeyState calls, by any caller.
+std::size_t async_key_reads();
 
 // No windows, no keys held, cursor at the origin, pads disconnected, faults cleared.
 void reset_desktop();

@@ -47,6 +47,7 @@ struct Desktop {
     std::set<HWND> refused_procedure_changes;
     bool cursor_queries_fail = false;
     std::size_t program_cursor_moves = 0;
+    std::size_t async_key_reads = 0;
 };
 
 Desktop& desktop();

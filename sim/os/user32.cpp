@@ -40,10 +40,10 @@ std::intptr_t dispatch(const MSG* msg) {
 }  // namespace
 
 std::int16_t GetAsyncKeyState(std::int32_t vk) {
-    if (!valid_key(vk)) return 0;
     Desktop& d = detail::desktop();
     std::lock_guard lock(d.mutex);
-    return d.down[vk] ? static_cast<std::int16_t>(0x8000) : 0;
+    ++d.async_key_reads;
+    return valid_key(vk) && d.down[vk] ? static_cast<std::int16_t>(0x8000) : 0;
 }
 
 std::int16_t GetKeyState(std::int32_t vk) {

@@ -1,10 +1,10 @@
 // vorn-sim: plays a scenario through the real plugin library in the stand-in world and prints
 // what a user would see: the host log, the vehicles' geometry, the menu's state and the files.
 //
-//   vorn-sim [--plugin FILE] [SCENARIO_FILE]
+//   vorn-sim [--quiet] [--plugin FILE] [SCENARIO_FILE]
 //
-// Without a scenario file it plays the embedded default tour. The scenario format is described
-// in the README.
+// Without a scenario file it plays the embedded default tour; --quiet leaves out the plugin's
+// status lines. The scenario format is described in the README.
 
 #include <cstdio>
 #include <cstring>
@@ -32,14 +32,17 @@ int main(int argc, char** argv) {
     try {
         std::string plugin = RAKODA_PLUGIN_FILE;
         std::string text = vornsim::kDefaultScenario;
+        bool quiet = false;
         for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], "--plugin") == 0 && i + 1 < argc)
                 plugin = argv[++i];
+            else if (std::strcmp(argv[i], "--quiet") == 0)
+                quiet = true;
             else
                 text = read_text(argv[i]);
         }
         const auto steps = vornsim::parse_scenario(text);
-        vornsim::ScenarioRunner runner(plugin, RAKODA_DATA_DIR, std::cout);
+        vornsim::ScenarioRunner runner(plugin, RAKODA_DATA_DIR, std::cout, quiet);
         runner.run(steps);
         return 0;
     } catch (const std::exception& e) {

@@ -101,11 +101,17 @@ VehicleDesign vehicle_design(const ScenarioStep& step) {
     return d;
 }
 
+// The line the plugin logs at every change of the tracked car: its ten settings and the
+// backend's counters, some 500 characters.
+bool is_status_line(const LogLine& line) {
+    return line.level == 2 && line.text.rfind("Rakoda model=", 0) == 0;
+}
+
 }  // namespace
 
 ScenarioRunner::ScenarioRunner(const fs::path& plugin_file, const fs::path& data_dir,
-                               std::ostream& out)
-    : out_(out), temp_(make_temp_directory("vorn-sim")) {
+                               std::ostream& out, bool quiet)
+    : out_(out), quiet_(quiet), temp_(make_temp_directory("vorn-sim")) {
     folder_ = std::make_unique<GameFolder>(temp_, plugin_file, data_dir);
     game_ = std::make_unique<SimGame>(host_);
     // The host reads keys as they truly are; the plugin hides some from the game only.
@@ -314,8 +320,11 @@ void ScenarioRunner::write_picture(const ScenarioStep& step, const fs::path& fil
 
 void ScenarioRunner::print_new_log() {
     const std::vector<LogLine>& log = host_.log();
-    for (; log_printed_ < log.size(); ++log_printed_)
-        out_ << '[' << log[log_printed_].level << "] " << log[log_printed_].text << '\n';
+    for (; log_printed_ < log.size(); ++log_printed_) {
+        const LogLine& line = log[log_printed_];
+        if (quiet_ && is_status_line(line)) continue;
+        out_ << '[' << line.level << "] " << line.text << '\n';
+    }
 }
 
 FilePlaces ScenarioRunner::file_places() const {

@@ -30,8 +30,9 @@ int virtual_key(const ScenarioStep& step, const std::string& name);
 
 class ScenarioRunner {
   public:
+    // `quiet` leaves the plugin's status lines out of the echoed host log.
     ScenarioRunner(const std::filesystem::path& plugin_file, const std::filesystem::path& data_dir,
-                   std::ostream& out);
+                   std::ostream& out, bool quiet = false);
     ~ScenarioRunner();
     ScenarioRunner(const ScenarioRunner&) = delete;
     ScenarioRunner& operator=(const ScenarioRunner&) = delete;
@@ -73,6 +74,7 @@ class ScenarioRunner {
     void print_loftra(const ScenarioStep& step);
 
     std::ostream& out_;
+    bool quiet_;
     std::filesystem::path temp_;
     std::unique_ptr<GameFolder> folder_;
     StandInHost host_;

@@ -27,11 +27,12 @@ constexpr std::uint64_t kSlotRimRadius = 0x0C;
 constexpr std::uint64_t kEntryWheelId = 0x00;
 constexpr std::uint64_t kEntrySizes = 0x20;
 constexpr std::uint64_t kEntryType = 0x8C;
-constexpr std::uint64_t kWheelRenderId = 0x11A4;
 
 constexpr std::uint16_t kRenderKindValue = 16;
 constexpr std::uint32_t kMaxGroups = 128;
 constexpr std::uint32_t kMaxComponents = 256;
+// A group's count and its first component pointers come in one read; a group holds a few.
+constexpr std::uint32_t kComponentsInGroupView = 16;
 constexpr std::uint32_t kControllerWheelCount = 4;
 constexpr std::uint8_t kEntryTypeMask = 0x07;
 constexpr std::uint8_t kEntryTypeWheel = 2;
@@ -44,18 +45,21 @@ bool differs(float a, float b) {
 }
 
 // Checks one controller's four wheel entries; `out_differs` tells whether any draws another size.
-bool inspect_controller(std::uint64_t controller, Kind kind,
-                        const std::array<std::uint32_t, 4>& wheel_ids,
+bool inspect_controller(std::uint64_t controller, Kind kind, const WheelRenderIds& wheel_ids,
                         const RequestedDimensions& requested, bool& out_differs) {
+    const GameObjectView fields(controller, kControllerWheels, kControllerSlots + 8);
     std::uint64_t list = 0, slots = 0;
     std::uint32_t list_count = 0, slot_count = 0;
-    if (!read_game_value(controller + kControllerWheels, list) ||
-        !read_game_value(list + kWheelListCount, list_count) || list_count != kControllerWheelCount)
+    if (!fields.read(kControllerWheels, list)) return false;
+    const GameObjectView wheel_list(list, kWheelListCount,
+                                    kWheelListEntries + 8 * kControllerWheelCount);
+    if (!wheel_list.read(kWheelListCount, list_count) || list_count != kControllerWheelCount)
         return false;
-    if (!read_game_value(controller + kControllerSlotCount, slot_count) ||
-        slot_count != kControllerWheelCount ||
-        !read_game_value(controller + kControllerSlots, slots) || slots == 0)
+    if (!fields.read(kControllerSlotCount, slot_count) || slot_count != kControllerWheelCount ||
+        !fields.read(kControllerSlots, slots) || slots == 0)
         return false;
+    const GameObjectView slot_array(slots, kSlotRimRadius,
+                                    kSlotStride * (kControllerWheelCount - 1) + kSlotRimRadius + 4);
 
     std::array<bool, 4> seen{};
     out_differs = false;
@@ -65,11 +69,11 @@ bool inspect_controller(std::uint64_t controller, Kind kind,
         std::uint8_t type = 0;
         float sizes[2] = {};
         float slot_rim_radius = 0.0f;
-        if (!read_game_value(list + kWheelListEntries + 8 * k, entry)) return false;
+        if (!wheel_list.read(kWheelListEntries + 8 * k, entry)) return false;
         const GameObjectView view(entry, kEntryWheelId, kEntryType + 1);
         if (!view.read(kEntryWheelId, id) || !view.read(kEntryType, type) ||
             !view.read(kEntrySizes, sizes) ||
-            !read_game_value(slots + kSlotStride * k + kSlotRimRadius, slot_rim_radius))
+            !slot_array.read(kSlotStride * k + kSlotRimRadius, slot_rim_radius))
             return false;
         std::size_t wheel = 0;
         while (wheel < 4 && wheel_ids[wheel] != id) ++wheel;
@@ -89,7 +93,7 @@ bool inspect_controller(std::uint64_t controller, Kind kind,
 }  // namespace
 
 bool find_render_controllers(std::uint64_t image_base, std::uint64_t vehicle,
-                             const WheelPointers& wheels, const RequestedDimensions& requested,
+                             const WheelRenderIds& wheel_ids, const RequestedDimensions& requested,
                              RenderControllers& found) {
     found = RenderControllers{};
     std::uint64_t render = 0, owner = 0, groups = 0;
@@ -103,10 +107,6 @@ bool find_render_controllers(std::uint64_t image_base, std::uint64_t vehicle,
     if (!view.read(kRenderGroups, groups) || groups == 0) return false;
     found.render_object = render;
 
-    std::array<std::uint32_t, 4> wheel_ids{};
-    for (std::size_t i = 0; i < 4; ++i)
-        if (!read_game_value(wheels[i] + kWheelRenderId, wheel_ids[i])) return false;
-
     std::array<std::uint64_t, kMaxGroups> group_list{};
     if (!read_game_memory(groups, group_list.data(), group_count * sizeof(std::uint64_t)))
         return false;
@@ -114,10 +114,12 @@ bool find_render_controllers(std::uint64_t image_base, std::uint64_t vehicle,
     for (std::uint32_t g = 0; g < group_count; ++g) {
         const std::uint64_t group = group_list[g];
         std::uint32_t component_count = 0;
-        if (!read_game_value(group + kGroupComponentCount, component_count) ||
+        const GameObjectView group_fields(group, kGroupComponentCount,
+                                          kGroupComponents + 8 * kComponentsInGroupView);
+        if (!group_fields.read(kGroupComponentCount, component_count) ||
             component_count > kMaxComponents ||
-            !read_game_memory(group + kGroupComponents, components.data(),
-                              component_count * sizeof(std::uint64_t)))
+            !group_fields.read_bytes(kGroupComponents, components.data(),
+                                     component_count * sizeof(std::uint64_t)))
             return false;
         for (std::uint32_t c = 0; c < component_count; ++c) {
             const std::uint64_t component = components[c];

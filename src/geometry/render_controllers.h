@@ -2,6 +2,7 @@
 // The tire and rim render controllers of a vehicle's render object, which draw the wheels and
 // must follow their dimensions.
 
+#include <array>
 #include <cstdint>
 
 #include "geometry/wheel_collision.h"
@@ -16,10 +17,13 @@ struct RenderControllers {
     bool rim_differs = false;
 };
 
+using WheelRenderIds = std::array<std::uint32_t, 4>;
+
 // True only when exactly one tire and one rim controller were found and every rule held. A
-// controller differs when what it draws is not the requested size.
+// controller differs when what it draws is not the requested size. `wheel_ids` are the four
+// wheels' render ids.
 bool find_render_controllers(std::uint64_t image_base, std::uint64_t vehicle,
-                             const WheelPointers& wheels, const RequestedDimensions& requested,
+                             const WheelRenderIds& wheel_ids, const RequestedDimensions& requested,
                              RenderControllers& found);
 
 // Both mesh refreshes; false on a fault.

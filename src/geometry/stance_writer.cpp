@@ -158,7 +158,8 @@ bool plan_wheel(std::size_t k, const WheelBinding& e, const StanceWorkingValues&
     return true;
 }
 
-bool store_wheel(WheelBinding& e, const WheelPlan& plan, bool continuous, std::string& message) {
+bool store_wheel(std::uint64_t image_base, WheelBinding& e, const WheelPlan& plan, bool continuous,
+                 std::string& message) {
     float current_x = 0.0f;
     if (!read_game_value(e.translation_address, current_x)) {
         message = kPositionReadFailed;
@@ -194,7 +195,7 @@ bool store_wheel(WheelBinding& e, const WheelPlan& plan, bool continuous, std::s
     }
 
     if (std::fabs(plan.current_height_offset - plan.height_offset) > kStoreThreshold) {
-        if (set_engine_suspension(e.wheel, e.suspension, plan.height_offset)) {
+        if (set_engine_suspension(image_base, e.wheel, e.suspension, plan.height_offset)) {
             e.last_height_offset = plan.height_offset;
         } else {
             float now = 0.0f;
@@ -226,14 +227,16 @@ bool with_dimension_records(StanceBinding& binding, Step step) {
 }
 
 bool run_wheel_dimensions(const DimensionRoutines& routines, StanceBinding& binding,
-                          const StanceSettings& s, std::string& message) {
+                          const StanceSettings& s, const BindingViews& verified,
+                          std::string& message) {
     const WheelPercents diameters = {s.front_wheel_diameter_percent, s.front_wheel_diameter_percent,
                                      s.rear_wheel_diameter_percent, s.rear_wheel_diameter_percent};
     const WheelPercents widths = {s.front_wheel_width_percent, s.front_wheel_width_percent,
                                   s.rear_wheel_width_percent, s.rear_wheel_width_percent};
     return with_dimension_records(binding, [&](DimensionRecords& records) {
         return apply_wheel_dimensions(routines, binding.capture.vehicle, binding.capture.wheel_set,
-                                      wheel_pointers(binding), records, diameters, widths, message);
+                                      wheel_pointers(binding), records, diameters, widths, message,
+                                      &verified);
     });
 }
 
@@ -260,10 +263,11 @@ bool write_geometry(StanceBinding& binding, const StanceSettings& settings,
         message = kImageUnavailable;
         return false;
     }
-    // The checks of phase 1 read the wheel and suspension objects as the verification read
-    // them just before.
+    // The verification's capture takes the base just found, and phase 1 and the dimension
+    // checks read the wheel and suspension objects as the verification read them: nothing is
+    // written before phase 1 is done.
     BindingViews views;
-    if (!verify_binding(binding, message, &views)) return false;
+    if (!verify_binding(binding, message, &views, base)) return false;
 
     std::array<WheelPlan, 4> plans;
     for (std::size_t k = 0; k < 4; ++k)
@@ -271,10 +275,11 @@ bool write_geometry(StanceBinding& binding, const StanceSettings& settings,
             return false;
 
     const DimensionRoutines routines = make_dimension_routines(*base);
-    if (!continuous && !run_wheel_dimensions(routines, binding, settings, message)) return false;
+    if (!continuous && !run_wheel_dimensions(routines, binding, settings, views, message))
+        return false;
 
     for (std::size_t k = 0; k < 4; ++k)
-        if (!store_wheel(binding.wheels[k], plans[k], continuous, message)) return false;
+        if (!store_wheel(*base, binding.wheels[k], plans[k], continuous, message)) return false;
     if (continuous) return true;
     return run_contact_refresh(routines, binding, message);
 }
@@ -331,10 +336,9 @@ bool apply_stance_continuous(StanceBinding& binding, const StanceSettings& setti
     return write_stance_geometry(binding, settings, target, std::nullopt, true, message);
 }
 
-bool set_engine_suspension(std::uint64_t wheel, std::uint64_t suspension, float height_offset) {
-    const std::optional<std::uint64_t> base = find_game_image();
-    if (!base) return false;
-    if (!call_game_word_real(*base, rva::kSetSuspensionOffset, suspension, height_offset))
+bool set_engine_suspension(std::uint64_t image_base, std::uint64_t wheel, std::uint64_t suspension,
+                           float height_offset) {
+    if (!call_game_word_real(image_base, rva::kSetSuspensionOffset, suspension, height_offset))
         return false;
     const GameObjectView fields(suspension, layout::kSuspensionStrut,
                                 layout::kSuspensionHeightReference + sizeof(float));
@@ -346,7 +350,7 @@ bool set_engine_suspension(std::uint64_t wheel, std::uint64_t suspension, float 
         return false;
     const float height = (strut_base + height_offset) + reference;
     if (!std::isfinite(height)) return false;
-    return call_game_word_real(*base, rva::kApplySuspensionHeight, wheel + layout::kWheelRig,
+    return call_game_word_real(image_base, rva::kApplySuspensionHeight, wheel + layout::kWheelRig,
                                height);
 }
 

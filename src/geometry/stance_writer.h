@@ -38,7 +38,9 @@ bool apply_stance_continuous(StanceBinding& binding, const StanceSettings& setti
 bool stance_in_place(const StanceBinding& binding, const StanceSettings& settings,
                      const StanceWorkingValues& target, const LoftraHeights& loftra_heights);
 
-// The game's suspension update: offset setter, then the height routine on the wheel's rig.
-bool set_engine_suspension(std::uint64_t wheel, std::uint64_t suspension, float height_offset);
+// The game's suspension update: offset setter, then the height routine on the wheel's rig, both
+// at the image base the writer found for this operation.
+bool set_engine_suspension(std::uint64_t image_base, std::uint64_t wheel, std::uint64_t suspension,
+                           float height_offset);
 
 }  // namespace rakoda

@@ -15,7 +15,6 @@ constexpr const char* kNoFourWheelVehicle = "No supported four-wheel vehicle";
 constexpr const char* kWheelNotVerified = "Wheel binding could not be verified";
 constexpr const char* kSharedSuspension = "Suspension runtime is shared between wheels";
 constexpr const char* kLifetimeChanged = "Vehicle lifetime changed; geometry operation refused";
-constexpr const char* kLoweredMode = "Native lowered-suspension mode active; Rakoda yields";
 constexpr const char* kOwnershipChanged =
     "Wheel ownership, rig or suspension changed; geometry operation refused";
 
@@ -83,10 +82,12 @@ void reset(StanceBinding& binding) {
 
 }  // namespace
 
-bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool with_snapshots) {
+bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool with_snapshots,
+                     bool* keyless_car, std::optional<std::uint64_t> image_base) {
+    if (keyless_car) *keyless_car = false;
     capture = VehicleCapture{};
     if (ref.is_none()) return false;
-    const std::optional<std::uint64_t> base = find_game_image();
+    const std::optional<std::uint64_t> base = image_base ? image_base : find_game_image();
     if (!base) return false;
     capture.ref = ref;
     try {
@@ -96,6 +97,8 @@ bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool with_snapshot
         }
         capture.plate = normalize_vehicle_key(VehicleKey{capture.model, capture.plate}).plate;
     } catch (...) {
+        // The model was read nonzero, so the plate is what forms no key.
+        if (keyless_car) *keyless_car = capture.wheel_count == 4;
         capture = VehicleCapture{};
         return false;
     }
@@ -183,7 +186,8 @@ bool bind_wheel(const VehicleCapture& capture, std::size_t index, WheelBinding& 
 bool bind_vehicle(const VehicleCapture& capture, StanceBinding& binding, std::string& message) {
     try {
         reset(binding);
-        if (!find_game_image() || capture.wheel_set == 0 || capture.wheel_count != 4) {
+        const std::optional<std::uint64_t> base = find_game_image();
+        if (!base || capture.wheel_set == 0 || capture.wheel_count != 4) {
             message = kNoFourWheelVehicle;
             return false;
         }
@@ -203,7 +207,8 @@ bool bind_vehicle(const VehicleCapture& capture, StanceBinding& binding, std::st
             }
         }
         binding.bound = 1;
-        if (!verify_binding(binding, message)) {
+        // The wheels were only read since the image was found: its base serves the verification.
+        if (!verify_binding(binding, message, nullptr, base)) {
             reset(binding);
             return false;
         }
@@ -218,21 +223,29 @@ bool bind_vehicle(const VehicleCapture& capture, StanceBinding& binding, std::st
     }
 }
 
-bool verify_binding(const StanceBinding& b, std::string& message, BindingViews* views) {
+std::optional<bool> read_lowered_mode(const StanceBinding& binding) {
+    std::uint32_t flags = 0;
+    if (!read_game_value(binding.capture.wheel_set + layout::kWheelSetFlags, flags))
+        return std::nullopt;
+    return (flags & 1u) != 0;
+}
+
+bool verify_binding(const StanceBinding& b, std::string& message, BindingViews* views,
+                    std::optional<std::uint64_t> image_base) {
     if (b.bound == 0) {
         message = kLifetimeChanged;
         return false;
     }
     VehicleCapture t;
-    if (!capture_vehicle(b.capture.ref, t, false) || t.vehicle != b.capture.vehicle ||
-        t.wheel_set != b.capture.wheel_set || t.model != b.capture.model ||
-        t.plate != b.capture.plate || t.wheel_count != 4) {
+    if (!capture_vehicle(b.capture.ref, t, false, nullptr, image_base) ||
+        t.vehicle != b.capture.vehicle || t.wheel_set != b.capture.wheel_set ||
+        t.model != b.capture.model || t.plate != b.capture.plate || t.wheel_count != 4) {
         message = kLifetimeChanged;
         return false;
     }
-    std::uint32_t flags = 0;
-    if (!read_game_value(t.wheel_set + layout::kWheelSetFlags, flags) || (flags & 1u) != 0) {
-        message = kLoweredMode;
+    const std::optional<bool> lowered = read_lowered_mode(b);
+    if (!lowered || *lowered) {
+        message = kLoweredModeRefusal;
         return false;
     }
     for (std::size_t i = 0; i < 4; ++i) {

@@ -86,6 +86,7 @@ inline constexpr std::uint64_t kWheelPoseIndex = 0x1010;
 inline constexpr std::uint64_t kWheelOwner = 0x1160;
 inline constexpr std::uint64_t kWheelSuspension = 0x1180;
 inline constexpr std::uint64_t kWheelFlags = 0x1198;
+inline constexpr std::uint64_t kWheelRenderId = 0x11A4;
 inline constexpr std::uint64_t kWheelRigRefresh = 0x1199;
 inline constexpr std::uint64_t kWheelAuxiliary[4] = {0x1284, 0x1288, 0x128C, 0x12A4};
 inline constexpr std::uint64_t kWheelNative = 0x1290;
@@ -105,15 +106,31 @@ struct WheelObjectViews {
 };
 using BindingViews = std::array<WheelObjectViews, 4>;
 
-bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool with_snapshots);
+// `keyless_car`, when given, tells why a capture failed: the vehicle has four wheels, but its
+// plate forms no key (none, or not one a profile can name), so it can have no profile.
+// `image_base`: the base the caller's own operation found just before, with nothing written
+// since; without it the capture asks for the image itself.
+bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool with_snapshots,
+                     bool* keyless_car = nullptr,
+                     std::optional<std::uint64_t> image_base = std::nullopt);
 bool bind_wheel(const VehicleCapture& capture, std::size_t index, WheelBinding& entry);
 bool bind_wheel(const VehicleCapture& capture, std::size_t index, WheelBinding& entry,
                 WheelObjectViews& views);
 bool bind_vehicle(const VehicleCapture& capture, StanceBinding& binding, std::string& message);
-// With `views`, a successful verification leaves every wheel's views read.
+// With `views`, a successful verification leaves every wheel's views read; `image_base` is
+// handed to its capture.
 bool verify_binding(const StanceBinding& binding, std::string& message,
-                    BindingViews* views = nullptr);
+                    BindingViews* views = nullptr,
+                    std::optional<std::uint64_t> image_base = std::nullopt);
 bool recover_binding(StanceBinding& binding, const VehicleCapture& capture, std::string& message);
+
+// The game's lowered-suspension mode on the bound wheel set, in one guarded read; empty when the
+// flag cannot be read. Geometry yields to it: the verification refuses while it is on or
+// unreadable, with kLoweredModeRefusal.
+std::optional<bool> read_lowered_mode(const StanceBinding& binding);
+inline constexpr const char* kLoweredModeRefusal =
+    "Native lowered-suspension mode active; Rakoda yields";
+
 bool read_native_height_reference(const StanceBinding& binding, std::int32_t& front_mm,
                                   std::int32_t& rear_mm, std::string& message);
 

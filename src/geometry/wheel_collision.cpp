@@ -1,5 +1,6 @@
 #include "geometry/wheel_collision.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -72,16 +73,15 @@ struct Parts {
     std::vector<std::uint64_t> cylinders;
 };
 
-bool read_parts(std::uint64_t holder, std::uint64_t composite, Parts& parts) {
+bool read_parts(const GameObjectView& holder, std::uint64_t composite, Parts& parts) {
     std::uint64_t key_array = 0, part_array = 0;
     std::uint16_t count = 0;
     std::uint8_t kind = 0;
-    if (!read_game_value(holder + kHolderKeys, key_array) || key_array == 0) return false;
-    if (!read_game_value(composite + kCompositeKind, kind) || kind != kCompositeKindValue)
-        return false;
-    if (!read_game_value(composite + kCompositeParts, part_array) || part_array == 0) return false;
-    if (!read_game_value(composite + kCompositePartCount, count) || count < 1 || count > kMaxParts)
-        return false;
+    if (!holder.read(kHolderKeys, key_array) || key_array == 0) return false;
+    const GameObjectView fields(composite, kCompositeKind, kCompositePartCount + sizeof(count));
+    if (!fields.read(kCompositeKind, kind) || kind != kCompositeKindValue) return false;
+    if (!fields.read(kCompositeParts, part_array) || part_array == 0) return false;
+    if (!fields.read(kCompositePartCount, count) || count < 1 || count > kMaxParts) return false;
     std::vector<std::uint8_t> raw(count * kKeyEntrySize);
     parts.cylinders.resize(count);
     if (!read_game_memory(key_array, raw.data(), raw.size()) ||
@@ -93,15 +93,56 @@ bool read_parts(std::uint64_t holder, std::uint64_t composite, Parts& parts) {
     return true;
 }
 
-bool locate_wheel(std::uint64_t image_base, std::uint64_t vehicle, std::uint64_t wheel,
-                  const NativeDimensions& requested, std::uint64_t archetypes, const Parts& parts,
-                  WheelCylinder& out) {
-    const GameObjectView fields(wheel, layout::kWheelOwner,
-                                kWheelCollisionKey + sizeof(std::uint16_t));
+// The cylinders one lookup has read; a cylinder that is both a wheel's archetype and its current
+// one, or shared by several archetype entries, is read once.
+class CylinderReads {
+  public:
+    explicit CylinderReads(std::uint64_t image_base) : image_base_(image_base) {}
+    bool read(std::uint64_t cylinder, Cylinder& out) {
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (seen_[i].address != cylinder) continue;
+            out = seen_[i].cylinder;
+            return seen_[i].valid;
+        }
+        Seen& s = seen_[count_++];
+        s.address = cylinder;
+        s.valid = read_cylinder(image_base_, cylinder, s.cylinder);
+        out = s.cylinder;
+        return s.valid;
+    }
+
+  private:
+    struct Seen {
+        std::uint64_t address = 0;
+        Cylinder cylinder;
+        bool valid = false;
+    };
+    std::uint64_t image_base_;
+    std::array<Seen, 8> seen_{};  // two per wheel
+    std::size_t count_ = 0;
+};
+
+// A wheel's owner and collision key, read afresh by every lookup: the game's collision owner
+// routine runs before it.
+struct WheelKey {
     std::uint64_t owner = 0;
     std::uint16_t key = 0;
-    if (!fields.read(layout::kWheelOwner, owner) || owner != vehicle) return false;
-    if (!fields.read(kWheelCollisionKey, key) || key > kMaxWheelKey) return false;
+};
+
+bool read_wheel_key(std::uint64_t wheel, WheelKey& out) {
+    const GameObjectView fields(wheel, layout::kWheelOwner,
+                                kWheelCollisionKey + sizeof(std::uint16_t));
+    return fields.read(layout::kWheelOwner, out.owner) &&
+           fields.read(kWheelCollisionKey, out.key) && out.key <= kMaxWheelKey;
+}
+
+// The wheel's part and its two cylinders. `archetypes` covers the wheels'
+// entries of the archetype table.
+bool locate_wheel(std::uint64_t vehicle, const WheelKey& wheel, const NativeDimensions& requested,
+                  const GameObjectView& archetypes, const Parts& parts, CylinderReads& cylinders,
+                  WheelCylinder& out) {
+    if (wheel.owner != vehicle) return false;
+    const std::uint16_t key = wheel.key;
 
     if (!native_dimensions_valid(requested)) return false;
     const float radius = requested[0];
@@ -117,13 +158,12 @@ bool locate_wheel(std::uint64_t image_base, std::uint64_t vehicle, std::uint64_t
     }
     if (matches != 1) return false;
 
-    if (!read_game_value(archetypes + kArchetypeFirst + kArchetypeStride * key, out.archetype) ||
+    if (!archetypes.read(kArchetypeFirst + kArchetypeStride * key, out.archetype) ||
         out.archetype == 0)
         return false;
     out.current = parts.cylinders[out.part_index];
     Cylinder archetype, current;
-    if (!read_cylinder(image_base, out.archetype, archetype) ||
-        !read_cylinder(image_base, out.current, current))
+    if (!cylinders.read(out.archetype, archetype) || !cylinders.read(out.current, current))
         return false;
     out.radius = current.radius;
     out.half_width = current.half_width;
@@ -160,9 +200,9 @@ bool locate_wheel_collision(CollisionRoutines routines, std::uint64_t vehicle,
     std::uint64_t shape = 0, shape_composite = 0, holder_owner = 0, archetype_holder = 0,
                   archetypes = 0;
     if (!owner.read(kOwnerHolder, state.holder) || state.holder == 0) return false;
-    if (!read_game_value(state.holder + kHolderOwner, holder_owner) || holder_owner != state.owner)
-        return false;
-    if (!read_game_value(state.holder + kHolderComposite, state.composite)) return false;
+    const GameObjectView holder(state.holder, kHolderOwner, kHolderKeys + sizeof(std::uint64_t));
+    if (!holder.read(kHolderOwner, holder_owner) || holder_owner != state.owner) return false;
+    if (!holder.read(kHolderComposite, state.composite)) return false;
     if (!owner.read(kOwnerShape, shape) ||
         !read_game_value(shape + kShapeComposite, shape_composite) ||
         shape_composite != state.composite)
@@ -172,9 +212,21 @@ bool locate_wheel_collision(CollisionRoutines routines, std::uint64_t vehicle,
         return false;
 
     Parts parts;
-    if (!read_parts(state.holder, state.composite, parts)) return false;
+    if (!read_parts(holder, state.composite, parts)) return false;
+    // The lookup only succeeds or fails, so the wheels' keys may all be read first: the table
+    // entries of the four keys then come in one read where they lie close.
+    std::array<WheelKey, 4> keys;
+    std::uint64_t first = ~std::uint64_t{0}, end = 0;
     for (std::size_t i = 0; i < 4; ++i) {
-        if (!locate_wheel(image_base, vehicle, wheels[i], requested[i], archetypes, parts,
+        if (!read_wheel_key(wheels[i], keys[i])) return false;
+        const std::uint64_t entry = kArchetypeFirst + kArchetypeStride * keys[i].key;
+        first = std::min(first, entry);
+        end = std::max(end, entry + sizeof(std::uint64_t));
+    }
+    const GameObjectView entries(archetypes, first, end);
+    CylinderReads cylinders(image_base);
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (!locate_wheel(vehicle, keys[i], requested[i], entries, parts, cylinders,
                           state.wheels[i]))
             return false;
         for (std::size_t j = 0; j < i; ++j)
@@ -185,18 +237,24 @@ bool locate_wheel_collision(CollisionRoutines routines, std::uint64_t vehicle,
 
 bool update_wheel_collision(CollisionRoutines routines, std::uint64_t vehicle,
                             const WheelPointers& wheels, const RequestedDimensions& requested,
-                            bool& changed, std::string& message, bool collision_retry) {
+                            bool& changed, std::string& message, bool collision_retry,
+                            const WheelCollisionState* located) {
     changed = false;
     const std::uint64_t clone = routines[collision_slot::kCloneCompositePart];
     const std::uint64_t set_radius = routines[collision_slot::kSetCylinderRadius];
     const std::uint64_t refit = routines[collision_slot::kRefitComposite];
     WheelCollisionState first;
+    if (located != nullptr) first = *located;
     if (clone == 0 || set_radius == 0 || refit == 0 ||
-        !locate_wheel_collision(routines, vehicle, wheels, requested, first)) {
+        (located == nullptr &&
+         !locate_wheel_collision(routines, vehicle, wheels, requested, first))) {
         message = kUnavailable;
         return false;
     }
 
+    // A lookup stands until the game is asked to change something: only a clone, a resize or a
+    // refit makes the next one read again.
+    bool cloned = false;
     for (const WheelCylinder& w : first.wheels) {
         if (w.needs_resize == 0 || w.current != w.archetype) continue;
         std::uint64_t ignored = 0;
@@ -204,11 +262,12 @@ bool update_wheel_collision(CollisionRoutines routines, std::uint64_t vehicle,
             message = kCloneFailed;
             return false;
         }
+        cloned = true;
     }
 
-    WheelCollisionState owned;
-    if (!locate_wheel_collision(routines, vehicle, wheels, requested, owned) ||
-        !same_objects(first, owned)) {
+    WheelCollisionState owned = first;
+    if (cloned && (!locate_wheel_collision(routines, vehicle, wheels, requested, owned) ||
+                   !same_objects(first, owned))) {
         message = kLifetimeChanged;
         return false;
     }
@@ -233,7 +292,8 @@ bool update_wheel_collision(CollisionRoutines routines, std::uint64_t vehicle,
         ++dimension_counters().collision_updates;
     }
 
-    if (changed || collision_retry) {
+    const bool refitted = changed || collision_retry;
+    if (refitted) {
         std::uint64_t ignored = 0;
         if (!or_game_byte(owned.composite + kCompositeRefitFlags, kRefitBit) ||
             !call_game_word2(refit, 0, owned.owner, 0, ignored)) {
@@ -242,9 +302,11 @@ bool update_wheel_collision(CollisionRoutines routines, std::uint64_t vehicle,
         }
     }
 
-    WheelCollisionState verified;
-    bool matches = locate_wheel_collision(routines, vehicle, wheels, requested, verified) &&
-                   same_objects(owned, verified);
+    // Nothing resized or refitted: the lookup just made already shows every cylinder at size.
+    WheelCollisionState verified = owned;
+    bool matches =
+        !refitted || (locate_wheel_collision(routines, vehicle, wheels, requested, verified) &&
+                      same_objects(owned, verified));
     for (const WheelCylinder& w : verified.wheels)
         if (w.needs_resize != 0) matches = false;
     if (!matches) {

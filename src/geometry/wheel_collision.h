@@ -37,8 +37,10 @@ bool locate_wheel_collision(CollisionRoutines routines, std::uint64_t vehicle,
 
 // Clones shared cylinders that must change, resizes the owned ones, refits the composite and
 // proves the result by a fresh lookup. `changed` tells whether any cylinder was resized.
+// `located`: a lookup of the same request with nothing written or called since, or none.
 bool update_wheel_collision(CollisionRoutines routines, std::uint64_t vehicle,
                             const WheelPointers& wheels, const RequestedDimensions& requested,
-                            bool& changed, std::string& message, bool collision_retry);
+                            bool& changed, std::string& message, bool collision_retry,
+                            const WheelCollisionState* located = nullptr);
 
 }  // namespace rakoda

@@ -1,6 +1,7 @@
 #include "geometry/wheel_dimensions.h"
 
 #include <cmath>
+#include <optional>
 
 #include "geometry/dimension_counters.h"
 #include "geometry/game_memory.h"
@@ -37,16 +38,25 @@ bool all_near(const std::array<float, 4>& a, const std::array<float, 4>& b) {
     return true;
 }
 
-bool read_native(std::uint64_t wheel, NativeDimensions& out) {
-    return read_game_memory(wheel + layout::kWheelNative, out.data(), sizeof(out));
+constexpr std::uint64_t kDimensionFieldsEnd = layout::kWheelAuxiliary[3] + sizeof(float);
+
+// The wheel's fields from its owner to the last auxiliary dimension: what the checks read.
+GameObjectView checked_fields(std::uint64_t wheel) {
+    return GameObjectView(wheel, layout::kWheelOwner, kDimensionFieldsEnd);
 }
 
-bool read_auxiliary(std::uint64_t wheel, AuxiliaryDimensions& out) {
-    // The first three lie just before the native dimensions, the fourth after them.
-    const GameObjectView view(wheel, layout::kWheelAuxiliary[0],
-                              layout::kWheelAuxiliary[3] + sizeof(float));
+// The native dimensions lie between the first three auxiliary ones and the fourth.
+GameObjectView dimension_fields(std::uint64_t wheel) {
+    return GameObjectView(wheel, layout::kWheelAuxiliary[0], kDimensionFieldsEnd);
+}
+
+bool read_native(const GameObjectView& wheel, NativeDimensions& out) {
+    return wheel.read(layout::kWheelNative, out);
+}
+
+bool read_auxiliary(const GameObjectView& wheel, AuxiliaryDimensions& out) {
     for (std::size_t i = 0; i < 4; ++i)
-        if (!view.read(layout::kWheelAuxiliary[i], out[i])) return false;
+        if (!wheel.read(layout::kWheelAuxiliary[i], out[i])) return false;
     return true;
 }
 
@@ -70,8 +80,9 @@ struct WheelSizePlan {
 void record_partial_write(std::uint64_t wheel, WheelDimensionRecord& record) {
     NativeDimensions native{};
     AuxiliaryDimensions auxiliary{};
-    if (read_native(wheel, native) && native_dimensions_valid(native) &&
-        read_auxiliary(wheel, auxiliary) && auxiliary_dimensions_valid(auxiliary)) {
+    const GameObjectView now = dimension_fields(wheel);
+    if (read_native(now, native) && native_dimensions_valid(native) &&
+        read_auxiliary(now, auxiliary) && auxiliary_dimensions_valid(auxiliary)) {
         record.last_native = native;
         record.last_auxiliary = auxiliary;
     }
@@ -149,9 +160,19 @@ bool check_contact_ownership(std::uint64_t wheel_set, std::uint64_t vehicle,
 bool apply_wheel_dimensions(const DimensionRoutines& routines, std::uint64_t vehicle,
                             std::uint64_t wheel_set, const WheelPointers& wheels,
                             DimensionRecords& records, const WheelPercents& diameter_percents,
-                            const WheelPercents& width_percents, std::string& message) {
+                            const WheelPercents& width_percents, std::string& message,
+                            const BindingViews* verified) {
     DimensionCounters& counters = dimension_counters();
     ++counters.dimension_checks;
+
+    // The checks read each wheel once: through the verification's views when the writer hands
+    // them over (nothing was written since), else with one read per wheel here.
+    std::array<std::optional<GameObjectView>, 4> own;
+    const auto checked = [&](std::size_t i) -> const GameObjectView& {
+        if (verified != nullptr && (*verified)[i].wheel) return *(*verified)[i].wheel;
+        if (!own[i]) own[i].emplace(checked_fields(wheels[i]));
+        return *own[i];
+    };
 
     std::array<WheelSizePlan, 4> plan;
     RequestedDimensions requested{};
@@ -160,11 +181,11 @@ bool apply_wheel_dimensions(const DimensionRoutines& routines, std::uint64_t veh
     for (std::size_t i = 0; i < 4; ++i) {
         WheelSizePlan& p = plan[i];
         const WheelDimensionRecord& r = records[i];
+        const GameObjectView& wheel = checked(i);
         std::uint64_t owner = 0;
-        if (!read_game_value(wheels[i] + layout::kWheelOwner, owner) || owner != vehicle ||
-            !read_native(wheels[i], p.current_native) ||
-            !native_dimensions_valid(p.current_native) ||
-            !read_auxiliary(wheels[i], p.current_auxiliary) ||
+        if (!wheel.read(layout::kWheelOwner, owner) || owner != vehicle ||
+            !read_native(wheel, p.current_native) || !native_dimensions_valid(p.current_native) ||
+            !read_auxiliary(wheel, p.current_auxiliary) ||
             !auxiliary_dimensions_valid(p.current_auxiliary) ||
             !request_dimensions(r, diameter_percents[i], width_percents[i], p.native, p.auxiliary))
             return fail(message, kInvalid, true);
@@ -183,9 +204,19 @@ bool apply_wheel_dimensions(const DimensionRoutines& routines, std::uint64_t veh
         collision_retry = collision_retry || r.collision_retry != 0;
     }
 
+    // The controllers matter only to a write, a size other than the bind one, or a mesh repair
+    // that an earlier run left pending (its writes set the records' flags); at the bind sizes
+    // with nothing pending the meshes already draw them.
     RenderControllers controllers;
-    const bool found = find_render_controllers(routines[dimension_slot::kImageBase], vehicle,
-                                               wheels, requested, controllers);
+    bool found = false;
+    if (write_needed || non_default || pending || modified || collision_retry) {
+        WheelRenderIds ids{};
+        bool ids_read = true;
+        for (std::size_t i = 0; i < 4 && ids_read; ++i)
+            ids_read = checked(i).read(layout::kWheelRenderId, ids[i]);
+        found = ids_read && find_render_controllers(routines[dimension_slot::kImageBase], vehicle,
+                                                    ids, requested, controllers);
+    }
     if (!found && (write_needed || non_default)) return fail(message, kWaitingControllers, false);
 
     if ((write_needed || pending) && (routines[dimension_slot::kRefreshWheelContact] == 0 ||
@@ -200,8 +231,8 @@ bool apply_wheel_dimensions(const DimensionRoutines& routines, std::uint64_t veh
     const CollisionRoutines collision = collision_routines(routines);
     const bool collision_needed =
         write_needed || non_default || pending || modified || collision_retry;
+    WheelCollisionState located;
     if (collision_needed) {
-        WheelCollisionState located;
         if (collision[collision_slot::kCloneCompositePart] == 0 ||
             collision[collision_slot::kSetCylinderRadius] == 0 ||
             collision[collision_slot::kRefitComposite] == 0 ||
@@ -221,9 +252,10 @@ bool apply_wheel_dimensions(const DimensionRoutines& routines, std::uint64_t veh
         }
         NativeDimensions native{};
         AuxiliaryDimensions auxiliary{};
-        const bool native_read = read_native(wheels[i], native);
+        const GameObjectView written = dimension_fields(wheels[i]);
+        const bool native_read = read_native(written, native);
         if (native_read) r.last_native = native;
-        const bool auxiliary_read = read_auxiliary(wheels[i], auxiliary);
+        const bool auxiliary_read = read_auxiliary(written, auxiliary);
         if (auxiliary_read) r.last_auxiliary = auxiliary;
         if (!native_read || !native_dimensions_valid(native) || !all_near(native, p.native) ||
             !auxiliary_read || !auxiliary_dimensions_valid(auxiliary))
@@ -233,8 +265,10 @@ bool apply_wheel_dimensions(const DimensionRoutines& routines, std::uint64_t veh
 
     if (collision_needed) {
         bool changed = false;
-        const bool updated = update_wheel_collision(collision, vehicle, wheels, requested, changed,
-                                                    message, collision_retry);
+        // The check's lookup serves the update unless a dimension write came between.
+        const bool updated =
+            update_wheel_collision(collision, vehicle, wheels, requested, changed, message,
+                                   collision_retry, write_needed ? nullptr : &located);
         for (WheelDimensionRecord& r : records) {
             if (changed) r.refresh_pending = 1;
             r.collision_retry = (!updated && (changed || collision_retry)) ? 1 : 0;

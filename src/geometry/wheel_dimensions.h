@@ -22,11 +22,13 @@ bool request_dimensions(const WheelDimensionRecord& record, std::int32_t diamete
                         std::int32_t width_percent, NativeDimensions& native,
                         AuxiliaryDimensions& auxiliary);
 
-// Before the pose and height writes. Checks everything before the first store.
+// Before the pose and height writes. Checks everything before the first store. `verified`: the
+// views a verification of these wheels read with nothing written since, or none.
 bool apply_wheel_dimensions(const DimensionRoutines& routines, std::uint64_t vehicle,
                             std::uint64_t wheel_set, const WheelPointers& wheels,
                             DimensionRecords& records, const WheelPercents& diameter_percents,
-                            const WheelPercents& width_percents, std::string& message);
+                            const WheelPercents& width_percents, std::string& message,
+                            const BindingViews* verified = nullptr);
 
 // After the pose and height writes: the game's contact refresh, when any record asks for it.
 bool refresh_wheel_contact(const DimensionRoutines& routines, std::uint64_t vehicle,

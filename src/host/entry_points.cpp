@@ -182,6 +182,7 @@ extern "C" void vorn_plugin_shutdown(const rakoda::HostApi* api) {
     run_step([&] { reset_tracking(state); });
     state.preset_bindings = PresetBindings{};
     state.previous_key_state.fill(0);
+    state.previous_key_state_complete = true;
     state.capture_slot = -1;
     run_step([&] { state.loftra_directory.reset(); });
     run_step([&] { state.profile_directory.reset(); });

@@ -35,6 +35,9 @@ struct PluginState {
     std::optional<std::filesystem::path> loftra_directory;
     PresetBindings preset_bindings{};
     std::array<std::uint8_t, 256> previous_key_state{};  // 1: the key was down at the last poll
+    // The last poll read every key (a capture's), or the state was cleared; otherwise it read
+    // only the bound keys and the modifiers, and the others are 0.
+    bool previous_key_state_complete = true;
     std::int32_t capture_slot = -1;  // preset slot whose key is being captured; -1 for none
     UiBridgeState ui_bridge;
     InputGuard input_guard;
@@ -58,6 +61,12 @@ struct PluginState {
     StanceSettings settings;
     StanceSettings last_pushed_settings;
     bool profile_read = false;
+    // While the profile waits, the presets on disk, so that the menu shows them as stored;
+    // read once per wait.
+    std::array<LoftraPreset, kLoftraSlots> waiting_presets{};
+    bool waiting_presets_read = false;
+    // The player sits in a four-wheel car whose plate forms no key: no profile is possible.
+    bool keyless_car = false;
     EntityRef last_player_ref;
     double heavy_accumulator = 0.0;
     std::uint64_t capture_counter = 0;

@@ -75,9 +75,9 @@ void heavy_tick(PluginState& state, double dt, const std::vector<StanceAction>& 
         release_tracking();
         return;
     }
-    adopt_reported_vehicle();
+    const std::optional<VehicleCapture> reported = adopt_reported_vehicle();
     maintain_parked_vehicles();
-    if (!track_player_vehicle()) {
+    if (!track_player_vehicle(reported)) {
         step_all_loftra_vehicles(dt);
         publish_ui_state(true);
         return;

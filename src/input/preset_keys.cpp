@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <span>
 
 #include "host/plugin_state.h"
 #include "input/menu_input_block.h"
@@ -34,18 +35,46 @@ bool game_in_foreground() {
            process == platform::process_id();
 }
 
-void read_keys(KeyState& now) {
-    now.fill(0);
-    for (std::int32_t v = kFirstKey; v <= kLastKey; ++v)
-        if ((static_cast<std::uint16_t>(platform::async_key_state(v)) & 0x8000u) != 0) now[v] = 1;
+std::uint8_t key_down(std::int32_t v) {
+    return (static_cast<std::uint16_t>(platform::async_key_state(v)) & 0x8000u) != 0 ? 1 : 0;
+}
+
+bool is_bound(std::span<const PresetBinding> bindings, std::int32_t v) {
+    for (const PresetBinding& b : bindings)
+        if (b.key == v) return true;
+    return false;
+}
+
+// A capture may take any key, so it reads them all.
+void read_every_key(KeyState& now) {
+    for (std::int32_t v = kFirstKey; v <= kLastKey; ++v) now[v] = key_down(v);
+}
+
+// Without a capture only the bound keys and the modifiers can matter; with nothing bound, no
+// key is read. Each read takes the key's "pressed since the last call" bit from the game too.
+void read_bound_keys(const PresetBindings& bindings, KeyState& now) {
+    bool any = false;
+    for (std::size_t slot = 0; slot < bindings.size(); ++slot) {
+        const std::int32_t v = bindings[slot].key;
+        if (v == 0) continue;
+        any = true;
+        // A key bound twice, with other modifiers, is read once.
+        if (!is_bound(std::span(bindings).first(slot), v)) now[v] = key_down(v);
+    }
+    if (!any) return;
+    for (const std::int32_t v : {kVkControl, kVkShift, kVkAlt}) now[v] = key_down(v);
 }
 
 bool is_modifier(std::int32_t v) {
     return (v >= kVkShift && v <= kVkAlt) || (v >= 160 && v <= 165);
 }
 
+// A key the last poll did not read counts as held, not newly pressed: a key already down when
+// a capture is armed is not taken. Only a capture meets such keys; the bound ones are read at
+// every poll.
 bool pressed(const PluginState& state, const KeyState& now, std::int32_t v) {
-    return now[v] != 0 && state.previous_key_state[v] == 0;
+    return now[v] != 0 && state.previous_key_state[v] == 0 &&
+           (state.previous_key_state_complete || is_bound(state.preset_bindings, v));
 }
 
 // The copy becomes current only once it is valid and written.
@@ -104,18 +133,24 @@ void poll_preset_keys() {
     PluginState& state = plugin_state();
     if (!game_in_foreground()) {
         state.previous_key_state.fill(0);
+        state.previous_key_state_complete = true;
         return;
     }
-    KeyState now;
-    read_keys(now);
+    const bool capturing = state.capture_slot >= 0;
+    KeyState now{};
+    if (capturing)
+        read_every_key(now);
+    else
+        read_bound_keys(state.preset_bindings, now);
     const std::int32_t held = (now[kVkControl] ? key_modifier::kCtrl : 0) |
                               (now[kVkShift] ? key_modifier::kShift : 0) |
                               (now[kVkAlt] ? key_modifier::kAlt : 0);
-    if (state.capture_slot >= 0)
+    if (capturing)
         capture(state, now, held);
     else if (!is_menu_input_blocked(platform::tick_count_ms()) && state.tracked_key)
         fire(state, now, held);
     state.previous_key_state = now;
+    state.previous_key_state_complete = capturing;
 }
 
 bool run_key_capture_command(const std::string& command) {

@@ -163,15 +163,20 @@ LoftraSettings load_loftra_settings(const std::filesystem::path& directory, cons
     const std::string name = profile_file_name(key);
     if (const std::optional<LoftraFileMap> m = read_loftra_file(settings_path(directory, name)))
         s = loftra_settings_from_file(*m, name);
+    load_loftra_presets(directory, key, s.presets);
+    validate_loftra_settings(s);
+    return s;
+}
+
+void load_loftra_presets(const std::filesystem::path& directory, const VehicleKey& key,
+                         std::array<LoftraPreset, kLoftraSlots>& presets) {
     for (std::size_t index = 0; index < kLoftraSlots; ++index) {
         const std::optional<StanceSettings> profile =
             load_profile(loftra_preset_directory(directory, index), key);
         if (!profile) continue;
-        s.presets[index].stored = true;
-        s.presets[index].values = to_working_values(*profile);
+        presets[index].stored = true;
+        presets[index].values = to_working_values(*profile);
     }
-    validate_loftra_settings(s);
-    return s;
 }
 
 std::string format_loftra_settings(const std::string& identity, const LoftraSettings& s) {

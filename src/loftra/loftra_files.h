@@ -37,6 +37,11 @@ std::filesystem::path loftra_preset_directory(const std::filesystem::path& direc
 // The settings a settings file of the vehicle named `identity` holds: no presets, not validated.
 LoftraSettings loftra_settings_from_file(const LoftraFileMap& file, const std::string& identity);
 
+// The presets stored for the vehicle, slot by slot into `presets`; raises at the first that
+// cannot be read, keeping the slots before it.
+void load_loftra_presets(const std::filesystem::path& directory, const VehicleKey& key,
+                         std::array<LoftraPreset, kLoftraSlots>& presets);
+
 LoftraSettings load_loftra_settings(const std::filesystem::path& directory, const VehicleKey& key);
 
 // The eleven-line settings file; the presets are written by save_loftra_preset.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "geometry/stance_writer.h"
@@ -100,6 +101,17 @@ void loftra_vehicle_step(LoftraState& loftra, StanceBinding& binding, StanceSett
             return;
         }
     }
+    // Held at rest, the step below skips the verification: the game's lowered mode is read here,
+    // before the automatic mode may decide, and pauses the step as the verified write would.
+    std::optional<bool> lowered;
+    if (applied && !loftra.motion.running && loftra.settings.holds_reference()) {
+        lowered = read_lowered_mode(binding);
+        if (lowered == true) {
+            applied = false;
+            if (tracked) report_pause(state, kLoweredModeRefusal);
+            return;
+        }
+    }
     if (loftra.settings.automatic && applied) run_auto_mode(loftra, settings, vehicle, dt);
 
     // The motion advances on a copy: a refused write leaves it where it was.
@@ -113,10 +125,11 @@ void loftra_vehicle_step(LoftraState& loftra, StanceBinding& binding, StanceSett
     } else {
         return;
     }
-    // Held at rest after a verified write, a tick that finds every value still in place stores
-    // nothing and needs no verification; any difference takes the verified write.
+    // Held at rest after a verified write, with the lowered mode read and off, a tick that finds
+    // every value still in place stores nothing and needs no other verification; any
+    // difference, or an unreadable flag, takes the verified write.
     const LoftraSettings& s = loftra.settings;
-    const bool in_place = !loftra.motion.running && applied &&
+    const bool in_place = lowered == false && !loftra.motion.running &&
                           stance_in_place(binding, settings, values,
                                           LoftraHeights{s.native_front_mm, s.native_rear_mm});
     std::string message;

@@ -85,25 +85,27 @@ bool same_vehicle_identity(const VehicleCapture& a, const VehicleCapture& b) {
     return a.ref == b.ref && a.vehicle == b.vehicle && a.model == b.model && a.plate == b.plate;
 }
 
-void adopt_reported_vehicle() {
+std::optional<VehicleCapture> adopt_reported_vehicle() {
     PluginState& state = plugin_state();
     const NativeResult<EntityRef> reported = call_native_ref(native::kPlayerLastVehicle);
-    if (!reported.ok || reported.value.is_none()) return;
+    if (!reported.ok || reported.value.is_none()) return std::nullopt;
     VehicleCapture capture;
-    if (!capture_vehicle(reported.value, capture, false) || capture.wheel_count != 4) return;
-    if (state.tracked_key && same_vehicle_identity(capture, state.tracked_capture)) return;
-    if (is_parked(state, capture)) return;
+    if (!capture_vehicle(reported.value, capture, false)) return std::nullopt;
+    if (capture.wheel_count != 4) return capture;
+    if (state.tracked_key && same_vehicle_identity(capture, state.tracked_capture)) return capture;
+    if (is_parked(state, capture)) return std::nullopt;  // maintained, and written, next
     try {
         const std::optional<StanceSettings> stored = load_vehicle_profile(key_of(capture));
-        if (!stored) return;  // vehicles without a profile are never adopted
+        if (!stored) return capture;  // vehicles without a profile are never adopted
         ParkedVehicle record;
         record.settings = *stored;
         record.capture = capture;
         record.profile_read = true;
         state.parked_vehicles.push_back(std::move(record));
     } catch (const std::exception&) {
-        // An unreadable key or profile: nothing is adopted.
+        return capture;  // an unreadable key or profile: nothing is adopted
     }
+    return std::nullopt;
 }
 
 void maintain_parked_vehicles() {

@@ -1,6 +1,8 @@
 #pragma once
 // Vehicles the player has left keep their stance: each heavy tick revisits them.
 
+#include <optional>
+
 #include "geometry/wheel_binding.h"
 #include "loftra/loftra_settings.h"
 #include "stance/stance_settings.h"
@@ -23,8 +25,10 @@ struct ParkedVehicle {
 // Same reference, same game object, same model and plate: the same vehicle.
 bool same_vehicle_identity(const VehicleCapture& a, const VehicleCapture& b);
 
-// Adopts the further vehicle the game reports for the player when it has a profile.
-void adopt_reported_vehicle();
+// Adopts the further vehicle the game reports for the player when it has a profile. Returns the
+// capture it took when the vehicle stays out of the parked list, so that this heavy tick writes
+// nothing to it before tracking, which may take that capture for the car the player sits in.
+std::optional<VehicleCapture> adopt_reported_vehicle();
 
 // Drops parked vehicles that are gone or replaced and keeps the others' stance applied.
 void maintain_parked_vehicles();

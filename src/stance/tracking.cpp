@@ -7,6 +7,7 @@
 #include "host/natives.h"
 #include "host/plugin_state.h"
 #include "loftra/loftra_commands.h"
+#include "loftra/loftra_files.h"
 #include "stance/parked_vehicle.h"
 #include "stance/profile_access.h"
 #include "stance/stance_application.h"
@@ -27,6 +28,17 @@ void read_tracked_profile(PluginState& state) {
     if (std::optional<StanceSettings> stored = load_vehicle_profile(*state.tracked_key))
         state.settings = *stored;
     state.profile_read = true;
+}
+
+// Reading presets changes nothing: Loftra itself loads once the profile has been read.
+void read_waiting_presets(PluginState& state, const VehicleKey& key) {
+    state.waiting_presets_read = true;
+    if (!state.loftra_directory) return;
+    try {
+        load_loftra_presets(*state.loftra_directory, key, state.waiting_presets);
+    } catch (const std::exception&) {
+        // The menu shows the slots read before the damaged one.
+    }
 }
 
 // Takes the vehicle's whole state back from the parked list; false when it is not there.
@@ -101,8 +113,9 @@ void start_tracking(PluginState& state, const VehicleCapture& capture, const Veh
 
 }  // namespace
 
-bool track_player_vehicle() {
+bool track_player_vehicle(const std::optional<VehicleCapture>& reported) {
     PluginState& state = plugin_state();
+    state.keyless_car = false;
     if (state.host == nullptr || !has_natives_capability()) {
         release_tracking();
         return false;
@@ -120,8 +133,17 @@ bool track_player_vehicle() {
         return false;
     }
     VehicleCapture capture;
-    if (!capture_vehicle(vehicle, capture, false) || capture.wheel_count != 4) {
+    bool keyless_car = false;
+    bool captured = false;
+    if (reported && reported->ref == vehicle) {
+        capture = *reported;  // adoption's capture of this car, nothing written to it since
+        captured = true;
+    } else {
+        captured = capture_vehicle(vehicle, capture, false, &keyless_car);
+    }
+    if (!captured || capture.wheel_count != 4) {
         release_tracking();
+        state.keyless_car = keyless_car;
         return false;
     }
     // The capture normalized model and plate already; a refusal here is a fault that ends the tick.
@@ -139,6 +161,7 @@ bool track_player_vehicle() {
             // Retried silently at every heavy tick until it succeeds.
         }
     }
+    if (!state.profile_read && !state.waiting_presets_read) read_waiting_presets(state, key);
     if (!state.loftra.loaded && state.profile_read) {
         try {
             ensure_loftra_loaded(state.loftra, state.settings, key);
@@ -186,6 +209,8 @@ void release_tracking() {
         state.tracked_key.reset();
     }
     state.profile_read = false;
+    state.waiting_presets = {};
+    state.waiting_presets_read = false;
     publish_ui_state(true);
 }
 

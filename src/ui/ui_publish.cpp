@@ -23,6 +23,7 @@ std::uint32_t state_flags(const PluginState& state, bool active) {
     if (state.geometry_applied) flags |= ui_state_flag::kGeometryApplied;
     if (state.input_guard.complete() && is_menu_input_blocked(platform::tick_count_ms()))
         flags |= ui_state_flag::kInputHeld;
+    if (state.keyless_car) flags |= ui_state_flag::kKeylessCar;
     return flags;
 }
 
@@ -58,7 +59,8 @@ constexpr std::uint32_t kRunning = 1u << 2;
 constexpr std::uint32_t kHold = 1u << 3;
 }  // namespace loftra_flag
 
-void shown_loftra(const LoftraState& loftra, UiStateValues& v) {
+void shown_loftra(const LoftraState& loftra, const std::array<LoftraPreset, kLoftraSlots>& presets,
+                  UiStateValues& v) {
     const LoftraSettings& s = loftra.settings;
     if (s.automatic) v.loftra_flags |= loftra_flag::kAutomatic;
     if (loftra.motion.running) v.loftra_flags |= loftra_flag::kRunning;
@@ -70,8 +72,8 @@ void shown_loftra(const LoftraState& loftra, UiStateValues& v) {
     v.parked = s.parked;
     v.target = loftra.target_slot;
     for (std::size_t slot = 0; slot < kLoftraSlots; ++slot) {
-        if (s.presets[slot].stored) v.stored_presets |= 1u << slot;
-        for (std::size_t k = 0; k < 6; ++k) v.preset_values[slot][k] = s.presets[slot].values[k];
+        if (presets[slot].stored) v.stored_presets |= 1u << slot;
+        for (std::size_t k = 0; k < 6; ++k) v.preset_values[slot][k] = presets[slot].values[k];
     }
     v.motion_progress = static_cast<std::int32_t>(motion_progress(loftra.motion) * 1000.0);
     // Hundredths of km/h, truncated; a finite non-negative reading, but possibly absurd.
@@ -93,7 +95,10 @@ void publish_ui_state(bool active) {
     shown_settings(
         from_working_values(current_working_values(state.loftra, state.settings), state.settings),
         values);
-    shown_loftra(state.loftra, values);
+    // While the profile waits, Loftra is not loaded; the menu still shows what is stored.
+    const bool waiting = state.tracked_key && !state.profile_read;
+    shown_loftra(state.loftra, waiting ? state.waiting_presets : state.loftra.settings.presets,
+                 values);
     values.status_text = state.status_text;
     const DimensionCounters counters = snapshot_dimension_counters();
     values.dimension_counters[0] = counters.dimension_checks;

@@ -17,6 +17,7 @@ inline constexpr std::uint32_t kTracked = 1u << 1;
 inline constexpr std::uint32_t kProfileRead = 1u << 2;
 inline constexpr std::uint32_t kGeometryApplied = 1u << 3;
 inline constexpr std::uint32_t kInputHeld = 1u << 4;
+inline constexpr std::uint32_t kKeylessCar = 1u << 5;  // a four-wheel car without a usable plate
 }  // namespace ui_state_flag
 
 // Written only through write_ui_state_block; readers copy it under the sequence check.

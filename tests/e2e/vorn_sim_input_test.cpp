@@ -24,8 +24,9 @@ TEST(VornSimInput, TheInputTourShowsWhatTheGameGets) {
         "  its window got: Ctrl down F1 down F1 up Ctrl up; 1 left and 0 right clicks, wheel 120",
         // open: the pad reads neutral, no click or wheel reaches the window, raw keys blanked
         "; pad 0 none\n",
-        "  its window got: Esc down Esc up; 0 left and 0 right clicks, wheel 0",
+        "  its window got: Space down Space up; 0 left and 0 right clicks, wheel 0",
         "input-held",
+        "> press Esc\n",
         // just closed with A held: A stays hidden until released once
         "; pad 0 none\n",
         "; pad 0 A\n",

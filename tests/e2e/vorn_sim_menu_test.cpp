@@ -43,6 +43,13 @@ std::string read_text(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Tours write their pictures below out/ of the current folder.
+struct InFolder {
+    fs::path before = fs::current_path();
+    explicit InFolder(const fs::path& folder) { fs::current_path(folder); }
+    ~InFolder() { fs::current_path(before); }
+};
+
 // Every change the default tour makes is a click on the shipped menu, and its pictures show
 // the menu at the start, after the stance changes and on the Loftra page during the glide.
 TEST(VornSimMenu, TheDefaultTourIsPlayedThroughTheMenu) {
@@ -51,12 +58,7 @@ TEST(VornSimMenu, TheDefaultTourIsPlayedThroughTheMenu) {
     const fs::path temp = vornsim::make_temp_directory("rakoda-e2e-tour");
     std::string out;
     {
-        // The tour writes its pictures below out/ of the current folder.
-        struct InFolder {
-            fs::path before = fs::current_path();
-            explicit InFolder(const fs::path& folder) { fs::current_path(folder); }
-            ~InFolder() { fs::current_path(before); }
-        } in_temp(temp);
+        const InFolder in_temp(temp);
         out = play_scenario(vornsim::kDefaultScenario);
     }
     EXPECT_NE(out.find("front_height_mm=-30\nrear_height_mm=-30\nfront_track_width_mm=100\n"),
@@ -74,6 +76,54 @@ TEST(VornSimMenu, TheDefaultTourIsPlayedThroughTheMenu) {
         EXPECT_NE(svg.find(">Vehicle: model 0x2b5f, plate RKD 01</text>"), std::string::npos)
             << file;
     }
+    fs::remove_all(temp);
+}
+
+// A damaged profile through the built plugin and the shipped menu: the menu names it, shows the
+// presets on disk as stored, and a single click on Erase deletes nothing; the second one does.
+TEST(VornSimMenu, ADamagedProfileIsNamedAndOnlyASecondEraseClickDeletes) {
+    const fs::path temp = vornsim::make_temp_directory("rakoda-e2e-damaged-menu");
+    const std::string menu = (temp / "menu.svg").string();
+    const std::string out = play_scenario(
+        "vehicle car model=0x2b5f plate=\"rkd 01\"\nenter car\nwait 1\n"
+        "ui front_height_down times=4\nui air_save_2\nui save\nwait 1\n"
+        "file text profile:car \"schema=4\\nmodel=0000000000002b5f\\n\"\nrestart\nwait 1\n"
+        "press F6\nclick \"Loftra\"\nprint menu " + menu + "\n"
+        "click \"Profile\"\nclick \"Erase\"\nwait 1\nprint files airlift\n"
+        "click \"Erase\"\nwait 1\nprint files airlift\nprint state\n");
+    const std::string svg = read_text(menu);
+    for (const char* text : {">This car's profile could not be read; the host log says why.</text>",
+                             ">Front: height -20 mm, camber 0.0°, track width 0 mm</text>"})
+        EXPECT_NE(svg.find(text), std::string::npos) << text;
+    const std::size_t kept = out.find("files in airlift: 2");
+    ASSERT_NE(kept, std::string::npos) << out;
+    EXPECT_NE(out.find("files in airlift: 0", kept), std::string::npos) << out;
+    EXPECT_NE(out.find("status: Profile deleted; settings reset."), std::string::npos) << out;
+    fs::remove_all(temp);
+}
+
+// Each picture of the menu pictures tour shows what it is about; the car-change picture shows no
+// notice left from the car before.
+TEST(VornSimMenu, TheMenuPicturesTourDrawsWhatEachPictureIsAbout) {
+    const fs::path temp = vornsim::make_temp_directory("rakoda-e2e-menu-pictures");
+    std::string out;
+    {
+        const InFolder in_temp(temp);
+        out = play_scenario(read_text(fs::path(RAKODA_SCENARIOS_DIR) / "menu-pictures.txt"));
+    }
+    const std::pair<const char*, const char*> pictures[] = {
+        {"menu-presets.svg", ">Nothing stored yet: Save keeps the current stance here.</text>"},
+        {"menu-limit.svg", ">Front ride height is at its lowest, -200 mm.</text>"},
+        {"menu-no-plate.svg", ">This car has no readable number plate, so it can have no profile."},
+        {"menu-damaged.svg", ">This car's profile could not be read; the host log says why.</text>"},
+        {"menu-erase.svg", ">Again within 4 s deletes the profile and Loftra presets.</text>"},
+    };
+    for (const auto& [file, text] : pictures)
+        EXPECT_NE(read_text(temp / "out" / file).find(text), std::string::npos) << file;
+    const std::string changed = read_text(temp / "out" / "menu-car-changed.svg");
+    EXPECT_NE(changed.find(">Vehicle: model 0x2b5f, plate RKD 01</text>"), std::string::npos);
+    EXPECT_EQ(changed.find("Get into a four-wheel vehicle first."), std::string::npos);
+    EXPECT_NE(out.find("files in airlift: 3"), std::string::npos) << out;  // one Erase click
     fs::remove_all(temp);
 }
 

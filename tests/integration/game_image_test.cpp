@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -55,6 +56,25 @@ TEST(GameMemory, ReadsOnlySucceedForTheFullCount) {
     EXPECT_TRUE(read_game_memory(block.address(), buffer, 16));
     vornsim::os::clear_short_reads();
     EXPECT_TRUE(read_game_memory(block.address(), buffer, sizeof(buffer)));
+}
+
+// The guarded read keeps the process id it asked for once; a forked child must read its own
+// memory, not its parent's.
+TEST(GameMemory, AForkedChildReadsItsOwnMemory) {
+    vornsim::SimBlock block(vornsim::page_size());
+    vornsim::poke<std::uint32_t>(block.address(), 1);
+    std::uint32_t value = 0;
+    ASSERT_TRUE(read_game_value(block.address(), value));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        vornsim::poke<std::uint32_t>(block.address(), 2);
+        const bool read = read_game_value(block.address(), value);
+        _exit(read && value == 2 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(FaultGuard, AFaultingStoreIsFalseAndTheProcessGoesOn) {

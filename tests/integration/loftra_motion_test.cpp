@@ -275,6 +275,42 @@ TEST_F(LoftraMotionInGame, AWheelSizeTheFullApplicationRefusedStaysUnappliedBetw
     EXPECT_TRUE(game().wheel_sizes(car_).wheels[0].cylinder_owned);
 }
 
+// Held at rest the step does not verify, yet it sees the lowered mode at once.
+TEST_F(LoftraMotionInGame, AHeldCarLoweredBetweenHeavyTicksPausesAndTheAutomaticModeWaits) {
+    low_and_high();
+    air("air_auto");
+    const StanceSettings settings = state().settings;
+    const std::int32_t target = loftra().target_slot;
+    game().set_lowered_suspension(car_, true);
+    game().set_speed(car_, 20.0f / 3.6f);  // would choose moving at once
+    host().tick(0.016);
+    const std::string paused =
+        "Loftra paused: Native lowered-suspension mode active; Rakoda yields";
+    EXPECT_EQ(state().status_text, paused);
+    EXPECT_FALSE(state().geometry_applied);
+    ticks(20, 0.016);  // still before the next heavy tick
+    ASSERT_LT(state().heavy_accumulator, 0.5);
+    EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kUnknown);
+    EXPECT_EQ(loftra().target_slot, target);
+    EXPECT_FALSE(loftra().motion.running);
+    EXPECT_EQ(state().settings, settings);
+    ASSERT_EQ(host().log().size(), 1u);
+    EXPECT_EQ(host().log()[0].level, 3);
+    EXPECT_EQ(host().log()[0].text, paused);
+
+    game().set_lowered_suspension(car_, false);
+    heavy_tick();
+    host().tick(0.016);
+    EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kMoving);
+
+    // A flag that cannot be read is no proof: the verified write decides, and refuses.
+    state().status_text.clear();
+    game().short_read_at(game().objects(car_).wheel_set + 0x10);  // its flags
+    host().tick(0.016);
+    EXPECT_EQ(state().status_text, paused);
+    EXPECT_FALSE(state().geometry_applied);
+}
+
 TEST_F(LoftraMotionInGame, AfterAnAppliedPresetTheFirstAutomaticDecisionIsOnlyRecorded) {
     low_and_high();
     air("air_auto");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -140,8 +141,8 @@ TEST_F(MenuScript, AGreyedButtonTellsItsOwnReason) {
         {"empty preset", true, true, "Apply preset 3", "Save this preset first."},
         {"no key bound", true, true, "Unbind preset 1", "No key is bound to this preset."},
         {"no vehicle", false, false, "Apply preset 3", "Get into a four-wheel vehicle first."},
-        {"profile pending", true, false, "Save preset 1",
-         "This vehicle's profile is still being read; try again shortly."},
+        {"profile unread", true, false, "Save preset 1",
+         "Loftra waits until this car's profile can be read."},
     };
     press_f6();
     click("Loftra");
@@ -160,6 +161,201 @@ TEST_F(MenuScript, AGreyedButtonTellsItsOwnReason) {
     }
     EXPECT_TRUE(state().loftra_actions.empty());
     EXPECT_EQ(command_file_text().find("air_"), std::string::npos);
+    expect_no_script_errors();
+}
+
+TEST_F(MenuScript, ACarWithoutAPlateIsToldWhyItHasNoProfile) {
+    state().keyless_car = true;
+    press_f6();
+    const char* why = "This car has no readable number plate, so it can have no profile.";
+    EXPECT_TRUE(shows(why));
+    EXPECT_FALSE(shows("Get into a four-wheel vehicle"));
+    click("Front height +");
+    EXPECT_TRUE(stance_actions().empty());
+    EXPECT_TRUE(shows(why));
+    state().keyless_car = false;  // out of it
+    frame();
+    EXPECT_TRUE(shows("Get into a four-wheel vehicle to change its stance."));
+    expect_no_script_errors();
+}
+
+// An unread profile is named on every page; Loftra shows the presets stored on disk as such,
+// with what they hold, and an empty slot says so instead of showing zeros.
+TEST_F(MenuScript, AnUnreadProfileIsNamedAndThePresetsExplainThemselves) {
+    track_a_car();
+    state().profile_read = false;
+    state().waiting_presets[0] = {true, StanceWorkingValues{-60, -35, 0, -40, 0, 0}};
+    state().waiting_presets[2] = {true, StanceWorkingValues{0, 0, 20, 0, 0, 0}};
+    press_f6();
+    const char* unread = "This car's profile could not be read; the host log says why.";
+    EXPECT_TRUE(shows(unread));
+    click("Loftra");
+    EXPECT_TRUE(shows(unread));
+    for (const char* text :
+         {"Save stores the stance set on the Stance page; wheel sizes stay as they are.",
+          "Front: height -60 mm, camber -3.5°, track width 0 mm",
+          "Rear: height -40 mm, camber 0.0°, track width 0 mm",
+          "Front: height 0 mm, camber 0.0°, track width +20 mm",
+          "Nothing stored yet: Save keeps the current stance here."})
+        EXPECT_TRUE(shows(text)) << text;
+    EXPECT_FALSE(shows("Front: height 0 mm, camber 0.0°, track width 0 mm"));  // slot 2's zeros
+    click("Apply preset 1");
+    EXPECT_TRUE(shows("Loftra waits until this car's profile can be read."));
+    state().profile_read = true;  // read now: Loftra's own (here empty) presets
+    frame();
+    EXPECT_FALSE(shows(unread));
+    EXPECT_FALSE(shows("Front: height -60 mm"));
+    EXPECT_TRUE(state().loftra_actions.empty());
+    expect_no_script_errors();
+}
+
+// A single click on Erase deletes nothing; a second one within four seconds, for the same
+// vehicle, sends it.
+TEST_F(MenuScript, EraseAsksForASecondClickWithinAFewSeconds) {
+    track_a_car();
+    press_f6();
+    click("Profile");
+    EXPECT_TRUE(shows("Delete this car's profile and its Loftra presets."));
+    click("Erase");
+    EXPECT_TRUE(stance_actions().empty());
+    EXPECT_TRUE(shows("Again within 4 s deletes the profile and Loftra presets."));
+    vornsim::os::advance_ms(4000);
+    frame();
+    EXPECT_FALSE(shows("Again within"));
+    click("Erase");  // too late: asks again
+    EXPECT_TRUE(stance_actions().empty());
+    click("Load");  // another button between the two clicks: asks again
+    click("Erase");
+    ASSERT_EQ(stance_actions().size(), 1u);  // the load
+    state().selection_generation += 2;       // another car between the two clicks
+    frame();
+    click("Erase");
+    EXPECT_EQ(stance_actions().size(), 1u);
+    click("Erase");
+    ASSERT_EQ(stance_actions().size(), 2u);
+    EXPECT_EQ(stance_actions()[1].command_id, 33u);
+    EXPECT_EQ(stance_actions()[1].generation, state().generation());
+    expect_no_script_errors();
+}
+
+// + and - at a bound are grey and name it; pointing at a value shows its range.
+TEST_F(MenuScript, AtALimitTheButtonIsGreyAndNamesTheLimit) {
+    track_a_car();
+    state().settings.front_height_mm = 200;
+    state().settings.rear_camber_tenths = -150;
+    state().settings.front_wheel_diameter_percent = 120;
+    state().settings.rear_wheel_width_percent = 75;
+    state().loftra.settings.duration_ms = 250;
+    const std::pair<const char*, const char*> limits[] = {
+        {"Front height +", "Front ride height is at its highest, +200 mm."},
+        {"Rear camber -", "Rear camber is at its lowest, -15.0°."},
+        {"Front wheel diameter +", "Front wheel diameter is at its highest, 120 %."},
+        {"Rear wheel width -", "Rear wheel width is at its lowest, 75 %."},
+        {"Faster", "The move time is at its shortest, 0.25 s."},
+    };
+    press_f6();
+    for (const auto& [label, told] : limits) {
+        if (std::string(label) == "Faster") click("Loftra");
+        click(label);
+        EXPECT_TRUE(shows(told)) << label;
+    }
+    EXPECT_TRUE(stance_actions().empty());
+    EXPECT_TRUE(state().loftra_actions.empty());
+    click("Slower");
+    EXPECT_EQ(state().loftra_actions.size(), 1u);
+    click("Stance");
+    click("Front height -");  // the other way is open
+    ASSERT_EQ(stance_actions().size(), 1u);
+    EXPECT_EQ(stance_actions()[0].command_id, 1u);
+
+    EXPECT_TRUE(shows("Front ride height: -200 mm to +200 mm, in steps of 5 mm."));
+    pointer_.x = pointer_.y = 2;  // off the panel
+    frame();
+    EXPECT_TRUE(shows("Point at a value to see its range."));
+    const std::optional<vornsim::MenuPoint> camber =
+        menu_->last_frame().button_center("Rear camber reset");
+    ASSERT_TRUE(camber);
+    pointer_.x = camber->x;
+    pointer_.y = camber->y;
+    frame();
+    EXPECT_TRUE(shows("Rear camber: -15.0° to +15.0°, in steps of 0.1°."));
+    expect_no_script_errors();
+}
+
+// A notice is about the moment it was given: closing the menu, another car or a new status end it.
+TEST_F(MenuScript, ANoticeEndsWithTheMenuTheCarOrANewerStatus) {
+    const std::pair<const char*, std::function<void()>> endings[] = {
+        {"menu closed", [this] { press_f6(); press_f6(); }},
+        {"car changed", [this] { state().selection_generation += 1; frame(); }},
+        {"newer status", [this] { state().status_text = "Settings applied."; frame(); }},
+    };
+    const char* notice = "Get into a four-wheel vehicle first.";
+    press_f6();
+    for (const auto& [what, end] : endings) {
+        state().status_text = "Setting updated.";
+        click("Front height +");
+        ASSERT_TRUE(shows(notice)) << what;
+        frames(60);
+        ASSERT_TRUE(shows(notice)) << what;  // a second later, nothing has changed
+        end();
+        EXPECT_FALSE(shows(notice)) << what;
+    }
+    expect_no_script_errors();
+}
+
+// The status keeps the text of the last command; a move of the automatic mode is shown beside it.
+TEST_F(MenuScript, AMoveInProgressIsShownUnderTheStatusOnEveryPage) {
+    track_a_car();
+    state().status_text = "Loftra settings saved.";
+    state().loftra.target_slot = 0;
+    state().loftra.motion.running = true;
+    state().loftra.motion.elapsed = 0.5;
+    press_f6();
+    EXPECT_TRUE(shows("Loftra settings saved."));
+    EXPECT_TRUE(shows("Now moving to Preset 1, 25 %"));
+    state().loftra.motion.running = false;
+    frame();
+    EXPECT_FALSE(shows("Now moving to"));
+    expect_no_script_errors();
+}
+
+// Esc closes the menu and Enter clicks the button under the cursor; during a key capture both
+// are the capture's.
+TEST_F(MenuScript, EscClosesAndEnterClicksTheButtonUnderTheCursor) {
+    constexpr int kEsc = 0x1B, kEnter = 0x0D;
+    const auto tap = [this](int key) {
+        keys_.insert(key);
+        frames(3);
+        keys_.erase(key);
+        frames(2);
+    };
+    track_a_car();
+    press_f6();
+    const std::optional<vornsim::MenuPoint> plus =
+        menu_->last_frame().button_center("Front height +");
+    ASSERT_TRUE(plus);
+    pointer_.x = plus->x;
+    pointer_.y = plus->y;
+    frame();
+    tap(kEnter);
+    ASSERT_EQ(stance_actions().size(), 1u);  // once for the press, however long held
+    EXPECT_EQ(stance_actions()[0].command_id, 0u);
+    tap(kEsc);
+    EXPECT_TRUE(menu_->last_frame().ops.empty());
+    EXPECT_FALSE(held());
+
+    press_f6();
+    click("Loftra");
+    click("Bind preset 2");
+    ASSERT_TRUE(shows("press a key or Esc"));
+    const std::optional<vornsim::MenuPoint> bind = menu_->last_frame().button_center("Cancel binding");
+    ASSERT_TRUE(bind);
+    pointer_.x = bind->x;
+    pointer_.y = bind->y;
+    tap(kEnter);
+    tap(kEsc);
+    EXPECT_TRUE(shows("press a key or Esc"));  // still open, still capturing
+    EXPECT_EQ(state().capture_slot, 1);
     expect_no_script_errors();
 }
 
@@ -315,11 +511,11 @@ TEST_F(MenuScript, TheWheelScrollsAPageTallerThanTheScreen) {
     pointer_.height = 400;
     press_f6();
     click("Loftra");
-    ASSERT_TRUE(shows("Preset 1"));
+    ASSERT_TRUE(shows("Save stores the stance"));
     EXPECT_FALSE(shows("Axle order"));
-    pointer_.wheel -= 120 * 6;  // towards the player: down the page
+    pointer_.wheel -= 120 * 8;  // towards the player: down the page
     frames(2);
-    EXPECT_FALSE(shows("Preset 1"));
+    EXPECT_FALSE(shows("Save stores the stance"));
     EXPECT_TRUE(shows("Axle order"));
     click("Rear first");
     ASSERT_EQ(state().loftra_actions.size(), 1u);

@@ -138,6 +138,7 @@ TEST_F(PresetKeys, CaptureTakesTheNextKeyWithItsModifiersAndRefusesReservedOnes)
 
     // F6 and a duplicate are refused and the capture stays armed; Esc cancels it.
     ASSERT_TRUE(run_loftra_command("air_bind_1"));
+    poll();  // armed a tick before the key goes down
     press(vk::kF6);
     EXPECT_EQ(state().status_text, "Invalid or reserved preset key");
     EXPECT_EQ(state().capture_slot, 0);
@@ -165,6 +166,87 @@ TEST_F(PresetKeys, CaptureWorksWithTheMenuOpenAndBoundKeysDoNotFireMeanwhile) {
     press(vk::kA);
     EXPECT_EQ(state().preset_bindings[2], (PresetBinding{vk::kA, 0}));
     EXPECT_EQ(queued(), Words{});
+}
+
+// A capture sees a key already down when it is armed as held, whether the poll before read it
+// or not; only a key the game sees anew on regaining the foreground counts as pressed.
+TEST_F(PresetKeys, AKeyDownWhenTheCaptureIsArmedIsNotTaken) {
+    const char* const waiting = "Press a preset key (Ctrl/Shift/Alt allowed); Esc cancels.";
+    const char* const saved = "Loftra preset key saved.";
+    const char* const taken = "Preset keys must be different";
+    struct Row {
+        const char* what;
+        std::int32_t bound;      // slot 1's key, or 0
+        std::int32_t key;        // down when slot 2's capture is armed
+        bool down_at_last_poll;  // else it went down after the last poll before the arming
+        bool away;               // another program was in front until the arming
+        const char* at_arming;   // status after the first capture poll
+        const char* pressed_again;
+    };
+    const Row rows[] = {
+        {"an unbound key held", 0, vk::kA, true, false, waiting, saved},
+        {"an unbound key pressed with the arming", 0, vk::kA, false, false, waiting, saved},
+        {"a bound key held", vk::kF1, vk::kF1, true, false, waiting, taken},
+        {"a bound key pressed with the arming", vk::kF1, vk::kF1, false, false, taken, taken},
+        {"Esc held", 0, vk::kEscape, true, false, waiting, "Binding capture cancelled."},
+        {"a key held on return to the game", 0, vk::kA, true, true, saved, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        state().preset_bindings = {{{row.bound, 0}, {0, 0}, {0, 0}}};
+        state().capture_slot = -1;
+        if (row.away)
+            os::set_foreground_window(os::create_window({os::other_process_id(), &other_program}));
+        poll();
+        if (row.down_at_last_poll)
+            press(row.key);
+        else
+            os::press_key(row.key);
+        os::set_foreground_window(game_window());
+        ASSERT_TRUE(run_loftra_command("air_bind_2"));
+        poll();
+        EXPECT_EQ(state().status_text, row.at_arming);
+        if (row.pressed_again != nullptr) {
+            release(row.key);
+            press(row.key);
+            EXPECT_EQ(state().status_text, row.pressed_again);
+        }
+        os::release_key(row.key);
+        poll();
+    }
+}
+
+// Without a capture only what a bound key needs is read; the game keeps every other key's
+// "pressed since the last call" bit.
+TEST_F(PresetKeys, APollReadsOnlyTheKeysThatCanMatter) {
+    struct Row {
+        const char* what;
+        PresetBindings bindings;
+        bool capturing;
+        bool in_front;
+        std::size_t reads;
+    };
+    const Row rows[] = {
+        {"nothing bound", {}, false, true, 0},
+        {"one key", {{{vk::kF1, 0}, {0, 0}, {0, 0}}}, false, true, 4},
+        {"F1, Ctrl+F1 and F2",
+         {{{vk::kF1, 0}, {vk::kF1, key_modifier::kCtrl}, {vk::kF2, 0}}},
+         false,
+         true,
+         5},
+        {"a capture", {{{vk::kF1, 0}, {0, 0}, {0, 0}}}, true, true, 247},
+        {"another program in front", {{{vk::kF1, 0}, {0, 0}, {0, 0}}}, true, false, 0},
+    };
+    const os::HWND other = os::create_window({os::other_process_id(), &other_program});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        state().preset_bindings = row.bindings;
+        state().capture_slot = row.capturing ? 0 : -1;
+        os::set_foreground_window(row.in_front ? game_window() : other);
+        const std::size_t before = os::async_key_reads();
+        poll();
+        EXPECT_EQ(os::async_key_reads() - before, row.reads);
+    }
 }
 
 TEST_F(PresetKeys, UnbindClearsTheSlotAndWritesTheFile) {

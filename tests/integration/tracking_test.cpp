@@ -13,6 +13,7 @@
 #include "support/allocation_counter.h"
 #include "support/scratch_directory.h"
 #include "support/world_fixture.h"
+#include "ui/ui_state_block.h"
 
 namespace rakoda {
 namespace {
@@ -49,13 +50,21 @@ TEST_F(Tracking, LightTicksWithATrackedVehicleAllocateNothing) {
 }
 
 TEST_F(Tracking, VehiclesWithoutFourWheelsOrAKeyAreNeverTracked) {
-    const vornsim::VehicleDesign designs[] = {
-        {0xff, "AB 12", 3}, {0xff, "AB 12", 6}, {0xff, "", 4}, {0xff, "AB-12", 4}, {0, "AB 12", 4}};
-    for (const auto& design : designs) {
-        SCOPED_TRACE(design.plate + " wheels " + std::to_string(design.wheel_count));
-        enter(design);
+    // The menu is told when it is the plate that keeps a four-wheel car from a profile.
+    const struct {
+        vornsim::VehicleDesign design;
+        bool keyless_car;
+    } cases[] = {{{0xff, "AB 12", 3}, false}, {{0xff, "AB 12", 6}, false}, {{0xff, "", 4}, true},
+                 {{0xff, "AB-12", 4}, true},  {{0xff, "", 2}, false},     {{0, "AB 12", 4}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.design.plate + " wheels " + std::to_string(c.design.wheel_count));
+        enter(c.design);
         EXPECT_FALSE(state().tracked_key);
+        EXPECT_EQ((state().ui_bridge.block.state_flags & ui_state_flag::kKeylessCar) != 0,
+                  c.keyless_car);
         game().leave_vehicle();
+        heavy_tick();
+        EXPECT_EQ(state().ui_bridge.block.state_flags & ui_state_flag::kKeylessCar, 0u);
     }
     host().clear_log();
     queue(stance_command::kStatus);
@@ -121,6 +130,38 @@ TEST_F(Tracking, ADamagedProfileBesideStoredPresetsWritesNothingAndLogsThePendin
     EXPECT_TRUE(state().loftra.loaded);
     EXPECT_TRUE(state().loftra.settings.presets[0].stored);
     EXPECT_TRUE(state().geometry_applied);
+}
+
+// Loftra waits for the profile, but the menu shows what is stored, as stored, and reads it once.
+TEST_F(Tracking, WhileTheProfileWaitsTheBlockShowsThePresetsOnDisk) {
+    const VehicleKey key{0xff, "AB 12"};
+    save_loftra_preset(airlift(), key, 0, StanceWorkingValues{-60, -35, 0, -40, 0, 10});
+    save_loftra_preset(airlift(), key, 2, StanceWorkingValues{0, 0, 20, 0, 0, 0});
+    std::filesystem::create_directories(profiles());
+    test::write_file(profiles() / profile_file_name(key), "schema=4\nmodel=00000000000000ff\n");
+    enter({key.model, key.plate, 4});
+    ASSERT_FALSE(state().profile_read);
+    const UiStateBlock& block = state().ui_bridge.block;
+    EXPECT_EQ(block.stored_presets, 0b101u);
+    EXPECT_EQ(block.preset_values[0][0], -60);
+    EXPECT_EQ(block.preset_values[0][1], -35);
+    EXPECT_EQ(block.preset_values[0][5], 10);
+    EXPECT_EQ(block.preset_values[2][2], 20);
+    EXPECT_FALSE(state().loftra.loaded);
+
+    // Read once per wait, not at every heavy tick: a preset removed meanwhile still shows.
+    std::filesystem::remove(loftra_preset_directory(airlift(), 2) / profile_file_name(key));
+    heavy_tick();
+    EXPECT_EQ(block.stored_presets, 0b101u);
+    // Read: Loftra loads and the block shows its own presets.
+    test::write_file(profiles() / profile_file_name(key), format_profile(key, StanceSettings{}));
+    heavy_tick();
+    ASSERT_TRUE(state().loftra.loaded);
+    EXPECT_EQ(block.stored_presets, 0b001u);
+    // Another car: nothing of this one is shown.
+    game().leave_vehicle();
+    heavy_tick();
+    EXPECT_EQ(block.stored_presets, 0u);
 }
 
 TEST_F(Tracking, EraseWhileTheProfileReadIsPendingDeletesItAndResets) {

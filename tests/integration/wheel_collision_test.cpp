@@ -92,8 +92,8 @@ TEST_F(WheelCollision, AtTheRequestedSizeNothingIsClonedResizedOrRefitButItIsVer
     ASSERT_TRUE(update(all(kBind))) << message;
     EXPECT_FALSE(changed);
     EXPECT_TRUE(game->memory() == before);
-    EXPECT_EQ(game->routine_calls(rvas::kCollisionOwner),
-              3u);  // first, second and verifying lookup
+    // One lookup serves throughout: nothing was cloned, resized or refitted after it.
+    EXPECT_EQ(game->routine_calls(rvas::kCollisionOwner), 1u);
     EXPECT_EQ(game->routine_calls(rvas::kCloneCompositePart) +
                   game->routine_calls(rvas::kSetCylinderRadius) +
                   game->routine_calls(rvas::kRefitComposite),
@@ -101,6 +101,7 @@ TEST_F(WheelCollision, AtTheRequestedSizeNothingIsClonedResizedOrRefitButItIsVer
     // A retry left by a failed run still refits.
     ASSERT_TRUE(update(all(kBind), true)) << message;
     EXPECT_EQ(game->routine_calls(rvas::kRefitComposite), 1u);
+    EXPECT_EQ(game->routine_calls(rvas::kCollisionOwner), 3u);  // the refit is verified afresh
 }
 
 TEST_F(WheelCollision, SharedCylindersAreClonedBeforeTheyAreResized) {

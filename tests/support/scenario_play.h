@@ -9,9 +9,9 @@
 
 namespace rakoda::test {
 
-inline std::string play_scenario(const std::string& scenario) {
+inline std::string play_scenario(const std::string& scenario, bool quiet = false) {
     std::ostringstream out;
-    vornsim::ScenarioRunner runner(RAKODA_PLUGIN_FILE, RAKODA_DATA_DIR, out);
+    vornsim::ScenarioRunner runner(RAKODA_PLUGIN_FILE, RAKODA_DATA_DIR, out, quiet);
     runner.run(vornsim::parse_scenario(scenario));
     return out.str();
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/fault_guard.h"
+#include "platform/process.h"
 #include "sim/os/routines.h"
 #include "sim/os/short_reads.h"
 
@@ -29,7 +30,8 @@ bool read_process_memory(std::uint64_t address, void* buffer, std::size_t size) 
     count_read_call();
     iovec local{buffer, size};
     iovec remote{reinterpret_cast<void*>(address), size};
-    const ssize_t copied = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+    const ssize_t copied =
+        process_vm_readv(static_cast<pid_t>(process_id()), &local, 1, &remote, 1, 0);
     if (copied < 0) return false;
     const std::size_t reported =
         vornsim::os::readable_prefix(address, static_cast<std::size_t>(copied));
