@@ -1,7 +1,7 @@
-// Cost of one frame of the shipped menu script in the stand-in Lua 5.1 runtime: closed (the F6
+// Cost of one frame of the shipped menu script in the stand-in Luau runtime: closed (the F6
 // check alone) and open on each page, against this plugin's block. Each iteration publishes the
 // block first, as every tick does, so the script reads a new copy each frame as in the game.
-// Counters: Lua instructions and bytes allocated in one frame (collector stopped).
+// Counters: Luau VM instructions and bytes allocated in one frame (collector stopped).
 
 #include <benchmark/benchmark.h>
 
@@ -75,7 +75,7 @@ void run_frames(benchmark::State& state, const char* page) {
         rakoda::publish_ui_state(true);
         menu.host().frame();
     }
-    state.counters["lua_instructions"] = static_cast<double>(cost.instructions);
+    state.counters["luau_instructions"] = static_cast<double>(cost.instructions);
     state.counters["garbage_bytes"] = static_cast<double>(cost.garbage_bytes);
     state.counters["draw_calls"] = static_cast<double>(menu.host().last_frame().ops.size());
     if (!menu.host().errors().empty()) state.SkipWithError(menu.host().errors().front().c_str());

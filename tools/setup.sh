@@ -3,8 +3,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev
-          g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 clang libclang-rt-14-dev lua5.1
-          liblua5.1-0-dev pkg-config librsvg2-bin)
+          g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 clang libclang-rt-14-dev
+          librsvg2-bin)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,16 +3,14 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
+#include "lua.h"
+#include "luacode.h"
+#include "lualib.h"
 #include "sim/os/clock.h"
-
-extern "C" {
-#include <lauxlib.h>
-#include <lua.h>
-#include <lualib.h>
-}
 
 namespace vornsim {
 namespace {
@@ -21,12 +19,6 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxMemoryRead = 4096;
 constexpr const char* kScriptName = "rakoda.luau";
-
-thread_local std::uint64_t* counted_instructions = nullptr;
-
-void count_instruction(lua_State*, lua_Debug*) {
-    if (counted_instructions) ++*counted_instructions;
-}
 
 // A data file is named by a plain file name: no folder, no way out of the data folder.
 bool plain_file_name(std::string_view name) {
@@ -40,36 +32,33 @@ bool plain_file_name(std::string_view name) {
 }
 
 std::uint32_t color_argument(lua_State* L, int index) {
-    const lua_Number value = luaL_checknumber(L, index);
+    const double value = luaL_checknumber(L, index);
     if (!(value >= 0 && value <= 4294967295.0)) luaL_argerror(L, index, "colour 0xRRGGBBAA");
     return static_cast<std::uint32_t>(value);
 }
 
-// The libraries the host's Luau runtime keeps, and of os only its clocks.
+// The libraries a host keeps for its scripts: Luau's own, without debug.
 void open_kept_libraries(lua_State* L) {
-    const luaL_Reg libraries[] = {{"", luaopen_base},
-                                  {LUA_TABLIBNAME, luaopen_table},
-                                  {LUA_STRLIBNAME, luaopen_string},
-                                  {LUA_MATHLIBNAME, luaopen_math},
-                                  {LUA_OSLIBNAME, luaopen_os}};
+    const luaL_Reg libraries[] = {
+        {"", luaopen_base},           {LUA_COLIBNAME, luaopen_coroutine},
+        {LUA_TABLIBNAME, luaopen_table}, {LUA_OSLIBNAME, luaopen_os},
+        {LUA_STRLIBNAME, luaopen_string}, {LUA_MATHLIBNAME, luaopen_math},
+        {LUA_UTF8LIBNAME, luaopen_utf8}, {LUA_BITLIBNAME, luaopen_bit32},
+        {LUA_BUFFERLIBNAME, luaopen_buffer}};
     for (const luaL_Reg& library : libraries) {
-        lua_pushcfunction(L, library.func);
+        lua_pushcfunction(L, library.func, nullptr);
         lua_pushstring(L, library.name);
         lua_call(L, 1, 0);
     }
-    for (const char* name : {"dofile", "loadfile", "load", "loadstring", "setfenv", "getfenv",
-                             "require", "module", "collectgarbage", "newproxy"}) {
-        lua_pushnil(L);
-        lua_setglobal(L, name);
-    }
-    lua_getglobal(L, LUA_OSLIBNAME);
-    lua_newtable(L);
-    for (const char* name : {"clock", "time"}) {
-        lua_getfield(L, -2, name);
-        lua_setfield(L, -2, name);
-    }
-    lua_setglobal(L, LUA_OSLIBNAME);
-    lua_pop(L, 1);
+}
+
+// "chunk:line: " of the innermost script function running, as Luau's own messages begin.
+std::string script_place(lua_State* L) {
+    lua_Debug ar;
+    for (int level = 0; lua_getinfo(L, level, "sl", &ar); ++level)
+        if (ar.currentline > 0)
+            return std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": ";
+    return "";
 }
 
 }  // namespace
@@ -84,17 +73,63 @@ MenuScriptHost::~MenuScriptHost() {
 void MenuScriptHost::close() {
     if (L_) lua_close(L_);
     L_ = nullptr;
-    frame_ref_ = LUA_NOREF;
-    module_ref_ = LUA_NOREF;
+    script_ = nullptr;
+    thread_ref_ = frame_ref_ = module_ref_ = LUA_NOREF;
+    stopped_.clear();
 }
 
 MenuScriptHost& MenuScriptHost::self(lua_State* L) {
     return *static_cast<MenuScriptHost*>(lua_touserdata(L, lua_upvalueindex(1)));
 }
 
+// Every block of the runtime; past the memory allowance nothing more is given, the script raises
+// "not enough memory" and is stopped after the run.
+void* MenuScriptHost::allocate(void* host, void* block, std::size_t old_size,
+                               std::size_t new_size) {
+    MenuScriptHost& self = *static_cast<MenuScriptHost*>(host);
+    if (new_size == 0) {
+        std::free(block);
+        self.memory_used_ -= old_size;
+        return nullptr;
+    }
+    if (new_size > old_size && self.memory_used_ - old_size + new_size > kMemoryAllowance) {
+        if (self.stopped_.empty())
+            self.stopped_ = "the script was stopped: it needed more than its " +
+                            std::to_string(kMemoryAllowance >> 20) + " MiB of memory";
+        return nullptr;
+    }
+    void* moved = std::realloc(block, new_size);
+    if (moved) self.memory_used_ = self.memory_used_ - old_size + new_size;
+    return moved;
+}
+
+// At each call and each turn of a loop. Once the script is being stopped, every checkpoint
+// raises, so no pcall of its own keeps it running.
+void MenuScriptHost::interrupt(lua_State* L, int gc) {
+    if (gc >= 0) return;  // a collector step, where nothing may be raised
+    MenuScriptHost& host = *static_cast<MenuScriptHost*>(lua_callbacks(L)->userdata);
+    if (host.stopped_.empty() && ++host.steps_ > kStepAllowance)
+        host.stopped_ = script_place(L) + "the script was stopped: it ran past its allowance of " +
+                        std::to_string(kStepAllowance) + " steps";
+    if (!host.stopped_.empty()) {
+        lua_pushstring(L, host.stopped_.c_str());
+        lua_error(L);
+    }
+}
+
+void MenuScriptHost::count_step(lua_State* L, lua_Debug*) {
+    MenuScriptHost& host = *static_cast<MenuScriptHost*>(lua_callbacks(L)->userdata);
+    if (host.counted_instructions_) ++*host.counted_instructions_;
+}
+
 void MenuScriptHost::open_runtime() {
     close();
-    L_ = luaL_newstate();
+    memory_used_ = 0;
+    L_ = lua_newstate(allocate, this);
+    lua_Callbacks* callbacks = lua_callbacks(L_);
+    callbacks->userdata = this;
+    callbacks->interrupt = interrupt;
+    callbacks->debugstep = count_step;
     open_kept_libraries(L_);
     const luaL_Reg functions[] = {{"read_memory", read_memory},
                                   {"write_data_file", write_data_file},
@@ -108,21 +143,69 @@ void MenuScriptHost::open_runtime() {
     lua_newtable(L_);
     for (const luaL_Reg& function : functions) {
         lua_pushlightuserdata(L_, this);
-        lua_pushcclosure(L_, function.func, 1);
+        lua_pushcclosure(L_, function.func, function.name, 1);
         lua_setfield(L_, -2, function.name);
     }
     lua_setglobal(L_, "vorn");
+    // Libraries and globals read-only; the script writes its globals into its own thread's.
+    luaL_sandbox(L_);
+    script_ = lua_newthread(L_);
+    thread_ref_ = lua_ref(L_, -1);
+    lua_pop(L_, 1);
+    luaL_sandboxthread(script_);
+}
+
+bool MenuScriptHost::load_chunk(const char* chunk_name, const std::string& source) {
+    std::size_t size = 0;
+    char* bytecode = luau_compile(source.data(), source.size(), nullptr, &size);
+    if (!bytecode) {
+        lua_pushstring(script_, "the compiler gave nothing");
+        return false;
+    }
+    // A source Luau refuses compiles to its error, which luau_load reports with the line.
+    const int status = luau_load(script_, chunk_name, bytecode, size, 0);
+    std::free(bytecode);
+    return status == 0;
+}
+
+bool MenuScriptHost::call(int arguments, int results, std::string& error) {
+    steps_ = 0;
+    if (lua_pcall(script_, arguments, results, 0) == LUA_OK) return true;
+    const char* message = lua_tostring(script_, -1);
+    error = message ? message : "script error";
+    lua_pop(script_, 1);
+    return false;
+}
+
+bool MenuScriptHost::stop_if_over() {
+    if (stopped_.empty()) return false;
+    errors_.push_back(stopped_);
+    close();
+    return true;
 }
 
 bool MenuScriptHost::load() {
     open_runtime();
-    const std::string path = (scripts_ / kScriptName).string();
-    if (luaL_loadfile(L_, path.c_str()) != 0 || lua_pcall(L_, 0, 1, 0) != 0) {
-        errors_.push_back(lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "script error");
+    std::ifstream in(scripts_ / kScriptName, std::ios::binary);
+    const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in) {
+        errors_.push_back(std::string(kScriptName) + ": cannot be read");
         close();
         return false;
     }
-    module_ref_ = luaL_ref(L_, LUA_REGISTRYINDEX);
+    std::string error;
+    if (!load_chunk("=rakoda.luau", source)) {
+        error = lua_tostring(script_, -1);
+    } else if (call(0, 1, error)) {
+        module_ref_ = lua_ref(script_, -1);
+        lua_pop(script_, 1);
+    }
+    if (stop_if_over()) return false;
+    if (module_ref_ == LUA_NOREF) {
+        errors_.push_back(error);
+        close();
+        return false;
+    }
     return true;
 }
 
@@ -130,12 +213,11 @@ void MenuScriptHost::frame() {
     drawing_.ops.clear();
     drawing_.width = width_;
     drawing_.height = height_;
-    if (L_ && frame_ref_ != LUA_NOREF) {
-        lua_rawgeti(L_, LUA_REGISTRYINDEX, frame_ref_);
-        if (lua_pcall(L_, 0, 0, 0) != 0) {
-            errors_.push_back(lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "frame error");
-            lua_pop(L_, 1);
-        }
+    if (script_ && frame_ref_ != LUA_NOREF) {
+        lua_getref(script_, frame_ref_);
+        std::string error;
+        if (!call(0, 0, error) && stopped_.empty()) errors_.push_back(error);
+        stop_if_over();
     }
     ++frames_;
     std::swap(last_frame_, drawing_);
@@ -143,9 +225,9 @@ void MenuScriptHost::frame() {
 
 MenuScriptCost MenuScriptHost::measured_frame() {
     MenuScriptCost cost;
-    if (!L_) return cost;
-    counted_instructions = &cost.instructions;
-    lua_sethook(L_, count_instruction, LUA_MASKCOUNT, 1);
+    if (!script_) return cost;
+    counted_instructions_ = &cost.instructions;
+    lua_singlestep(script_, 1);
     lua_gc(L_, LUA_GCSTOP, 0);
     const auto used = [this] {
         return static_cast<std::uint64_t>(lua_gc(L_, LUA_GCCOUNT, 0)) * 1024 +
@@ -153,11 +235,13 @@ MenuScriptCost MenuScriptHost::measured_frame() {
     };
     const std::uint64_t before = used();
     frame();
-    const std::uint64_t after = used();
-    lua_gc(L_, LUA_GCRESTART, 0);
-    lua_sethook(L_, nullptr, 0, 0);
-    counted_instructions = nullptr;
-    cost.garbage_bytes = after > before ? after - before : 0;
+    if (L_) {
+        const std::uint64_t after = used();
+        lua_gc(L_, LUA_GCRESTART, 0);
+        lua_singlestep(script_, 0);
+        cost.garbage_bytes = after > before ? after - before : 0;
+    }
+    counted_instructions_ = nullptr;
     return cost;
 }
 
@@ -167,21 +251,22 @@ void MenuScriptHost::set_screen_size(int width, int height) {
 }
 
 std::string MenuScriptHost::evaluate(const std::string& expression) {
-    if (!L_ || module_ref_ == LUA_NOREF) return "error: no script";
+    if (!script_ || module_ref_ == LUA_NOREF) return "error: no script";
     const std::string chunk = "local Rakoda = ...; return tostring(" + expression + ")";
-    if (luaL_loadstring(L_, chunk.c_str()) != 0) {
-        std::string error = lua_tostring(L_, -1);
-        lua_pop(L_, 1);
+    std::string error;
+    if (!load_chunk("=evaluate", chunk)) {
+        error = lua_tostring(script_, -1);
+        lua_pop(script_, 1);
         return "error: " + error;
     }
-    lua_rawgeti(L_, LUA_REGISTRYINDEX, module_ref_);
-    if (lua_pcall(L_, 1, 1, 0) != 0) {
-        std::string error = lua_tostring(L_, -1);
-        lua_pop(L_, 1);
+    lua_getref(script_, module_ref_);
+    if (!call(1, 1, error)) {
+        if (stop_if_over()) return "error: " + errors_.back();
         return "error: " + error;
     }
-    std::string value = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "nil";
-    lua_pop(L_, 1);
+    std::string value = lua_tostring(script_, -1) ? lua_tostring(script_, -1) : "nil";
+    lua_pop(script_, 1);
+    if (stop_if_over()) return "error: " + errors_.back();
     return value;
 }
 
@@ -200,8 +285,8 @@ bool MenuScriptHost::send(const std::string& name) {
 // read_memory(address, count): the bytes, or nil where the memory cannot be read. Reads go
 // through the kernel, so an unmapped address answers nil instead of faulting the host.
 int MenuScriptHost::read_memory(lua_State* L) {
-    const lua_Number address = luaL_checknumber(L, 1);
-    const lua_Integer count = luaL_checkinteger(L, 2);
+    const double address = luaL_checknumber(L, 1);
+    const int count = luaL_checkinteger(L, 2);
     if (address < 0 || count <= 0 || static_cast<std::size_t>(count) > kMaxMemoryRead) {
         lua_pushnil(L);
         return 1;
@@ -252,15 +337,14 @@ int MenuScriptHost::write_data_file(lua_State* L) {
 int MenuScriptHost::on_frame(lua_State* L) {
     MenuScriptHost& host = self(L);
     luaL_checktype(L, 1, LUA_TFUNCTION);
-    if (host.frame_ref_ != LUA_NOREF) luaL_unref(L, LUA_REGISTRYINDEX, host.frame_ref_);
-    lua_pushvalue(L, 1);
-    host.frame_ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    if (host.frame_ref_ != LUA_NOREF) lua_unref(L, host.frame_ref_);
+    host.frame_ref_ = lua_ref(L, 1);
     return 0;
 }
 
 int MenuScriptHost::key_down(lua_State* L) {
     MenuScriptHost& host = self(L);
-    const lua_Integer key = luaL_checkinteger(L, 1);
+    const int key = luaL_checkinteger(L, 1);
     lua_pushboolean(L, host.keys_ && key > 0 && key < 256 && host.keys_(static_cast<int>(key)));
     return 1;
 }
@@ -302,7 +386,7 @@ int MenuScriptHost::text(lua_State* L) {
     MenuScriptHost& host = self(L);
     if (host.raising_texts_ > 0) {
         --host.raising_texts_;
-        return luaL_error(L, "text: drawing failed");
+        luaL_error(L, "text: drawing failed");
     }
     DrawOp op;
     op.kind = DrawOp::Kind::text;
@@ -316,7 +400,7 @@ int MenuScriptHost::text(lua_State* L) {
 }
 
 int MenuScriptHost::clock(lua_State* L) {
-    lua_pushnumber(L, static_cast<lua_Number>(os::tick_count_ms()) / 1000.0);
+    lua_pushnumber(L, static_cast<double>(os::tick_count_ms()) / 1000.0);
     return 1;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// The stand-in for the host's script runtime: Lua 5.1 running the installed menu script with the
-// host functions its adapter reaches (the `vorn` table): memory of this process, the data file in
-// the scripts' ".data" folder, key state, the screen size, drawing recorded per frame, and the
-// frame callback, called once per host frame.
+// The stand-in for the host's script runtime: Luau, sandboxed, running the installed menu script
+// with the host functions its adapter reaches (the `vorn` table): memory of this process, the data
+// file in the scripts' ".data" folder, key state, the screen size, drawing recorded per frame, and
+// the frame callback, called once per host frame. A script that runs past its allowance of steps
+// in one frame or of memory is stopped, as a host stops a runaway script.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -13,11 +15,12 @@
 #include "sim/host/menu_frame.h"
 
 struct lua_State;
+struct lua_Debug;
 
 namespace vornsim {
 
 struct MenuScriptCost {
-    std::uint64_t instructions = 0;   // Lua VM instructions of one frame
+    std::uint64_t instructions = 0;   // Luau VM instructions of one frame
     std::uint64_t garbage_bytes = 0;  // bytes the frame allocated, with the collector stopped
 };
 
@@ -31,8 +34,13 @@ class MenuScriptHost {
     MenuScriptHost(const MenuScriptHost&) = delete;
     MenuScriptHost& operator=(const MenuScriptHost&) = delete;
 
+    // Steps are the runtime's checkpoints: each call and each turn of a loop.
+    static constexpr std::uint64_t kStepAllowance = 10'000'000;  // per frame, load or evaluation
+    static constexpr std::size_t kMemoryAllowance = std::size_t{16} << 20;  // bytes held
+
     // Runs "rakoda.luau" of the scripts folder in a fresh runtime, as the host does when it
-    // (re)loads its scripts. Returns false, with the error in errors(), when it does not run.
+    // (re)loads its scripts. Returns false, with the error in errors(), when it does not compile
+    // (Luau's message and line) or does not run.
     bool load();
     // One host frame: calls the frame callback the script registered and records what it drew.
     void frame();
@@ -40,7 +48,8 @@ class MenuScriptHost {
     MenuScriptCost measured_frame();
 
     const MenuFrame& last_frame() const { return last_frame_; }
-    // Errors that reached the runtime: a script that did not load or a frame that raised.
+    // Errors that reached the runtime: a script that did not load, a frame that raised, a script
+    // stopped for its allowance (it runs no more frames).
     const std::vector<std::string>& errors() const { return errors_; }
     std::size_t frames() const { return frames_; }
 
@@ -55,7 +64,7 @@ class MenuScriptHost {
     std::size_t writes() const { return writes_; }
     std::filesystem::path data_folder() const { return scripts_ / ".data"; }
 
-    // The value of a Lua expression over the table the script returned (`Rakoda`), as text;
+    // The value of a Luau expression over the table the script returned (`Rakoda`), as text;
     // "error: ..." when it raises. For tests and scenarios.
     std::string evaluate(const std::string& expression);
     // A field of the state as the script decodes it from the block now ("nil" when the block
@@ -75,15 +84,31 @@ class MenuScriptHost {
     static int text(lua_State* L);
     static int clock(lua_State* L);
     static MenuScriptHost& self(lua_State* L);
+    static void* allocate(void* host, void* block, std::size_t old_size, std::size_t new_size);
+    static void interrupt(lua_State* L, int gc);
+    static void count_step(lua_State* L, lua_Debug* ar);
 
     void close();
     void open_runtime();
+    // Compiles `source` and loads it onto the script's thread; false with Luau's message there.
+    bool load_chunk(const char* chunk_name, const std::string& source);
+    // lua_pcall on the script's thread from a fresh step count; false with the error's text in
+    // `error` and nothing left on the stack.
+    bool call(int arguments, int results, std::string& error);
+    // After a run: a script that went past an allowance is stopped, with the reason in errors().
+    bool stop_if_over();
 
     std::filesystem::path scripts_;
     KeySource keys_;
-    lua_State* L_ = nullptr;
-    int frame_ref_ = -2;   // LUA_NOREF
-    int module_ref_ = -2;  // the script's returned table
+    lua_State* L_ = nullptr;       // the runtime, with the host's libraries and `vorn`
+    lua_State* script_ = nullptr;  // the script's sandboxed thread
+    int thread_ref_ = -1;          // LUA_NOREF
+    int frame_ref_ = -1;
+    int module_ref_ = -1;  // the script's returned table
+    std::size_t memory_used_ = 0;
+    std::uint64_t steps_ = 0;              // in the current run
+    std::uint64_t* counted_instructions_ = nullptr;
+    std::string stopped_;  // why the script is being stopped; set, every checkpoint raises
     MenuFrame drawing_;
     MenuFrame last_frame_;
     std::vector<std::string> errors_;

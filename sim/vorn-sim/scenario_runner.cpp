@@ -152,9 +152,9 @@ void ScenarioRunner::start_plugin(int line) {
         plugin_.reset();
         throw ScenarioError(line, "plugin init returned " + std::to_string(code));
     }
-    // The host runs the script the plugin has just installed.
-    if (!menu_->load())
-        throw ScenarioError(line, "the menu script does not run: " + menu_->errors().back());
+    // The host runs the script the plugin has just installed; one that does not run is the
+    // host's error to report, and the plugin goes on without its menu.
+    menu_->load();
 }
 
 void ScenarioRunner::stop_plugin() {
@@ -325,6 +325,9 @@ void ScenarioRunner::print_new_log() {
         if (quiet_ && is_status_line(line)) continue;
         out_ << '[' << line.level << "] " << line.text << '\n';
     }
+    const std::vector<std::string>& errors = menu_->errors();
+    for (; menu_errors_printed_ < errors.size(); ++menu_errors_printed_)
+        out_ << "host: the menu script: " << errors[menu_errors_printed_] << '\n';
 }
 
 FilePlaces ScenarioRunner::file_places() const {

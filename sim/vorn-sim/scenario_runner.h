@@ -61,6 +61,7 @@ class ScenarioRunner {
     void print_state();
     void print(const ScenarioStep& step);
     void draw(const ScenarioStep& step);
+    // The plugin's new log lines, then the menu runtime's new errors.
     void print_new_log();
     VehicleRef vehicle(const ScenarioStep& step, std::size_t word) const;
     FilePlaces file_places() const;
@@ -97,6 +98,7 @@ class ScenarioRunner {
     double ride_time_ = 0.0;
     std::vector<PresetMark> stored_presets(const VehicleDesign& design) const;
     std::size_t log_printed_ = 0;
+    std::size_t menu_errors_printed_ = 0;
     double clock_remainder_ms_ = 0.0;
 };
 

@@ -1,5 +1,5 @@
 // The shipped menu end to end: the built plugin library loaded by the stand-in host, the
-// simulated game with its window and input, and the installed script run by the stand-in Lua
+// simulated game with its window and input, and the installed script run by the stand-in Luau
 // runtime every host frame; the player's keys and mouse go through the stand-in desktop.
 
 #include <gtest/gtest.h>

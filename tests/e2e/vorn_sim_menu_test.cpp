@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -141,6 +142,26 @@ TEST(VornSimMenu, AClickOnALabelTheMenuDoesNotShowStopsTheScenario) {
     }
     // With the menu closed nothing is drawn, so nothing can be clicked.
     EXPECT_THROW(play_scenario("click \"Close\"\n"), vornsim::ScenarioError);
+}
+
+// The host reports a menu script Luau refuses, with Luau's message and line, and the plugin plays
+// on without its menu.
+TEST(VornSimMenu, AScriptLuauRefusesIsReportedAndThePluginGoesOn) {
+    const fs::path data = vornsim::make_temp_directory("rakoda-e2e-refused-menu");
+    fs::create_directories(data / "ui");
+    std::ifstream in(fs::path(RAKODA_DATA_DIR) / "ui" / "rakoda.luau", std::ios::binary);
+    const std::string shipped(std::istreambuf_iterator<char>(in), {});
+    std::ofstream(data / "ui" / "rakoda.luau", std::ios::binary) << shipped << "local broken\n";
+    const auto line = std::count(shipped.begin(), shipped.end(), '\n') + 1;
+    std::ostringstream out;
+    vornsim::ScenarioRunner runner(RAKODA_PLUGIN_FILE, data, out);
+    runner.run(vornsim::parse_scenario("vehicle car\nenter car\nwait 1\nprint geometry car\n"));
+    const std::string text = out.str();
+    const std::size_t reported = text.find("host: the menu script: rakoda.luau:" +
+                                           std::to_string(line) + ": Expected <eof>, got 'local'\n");
+    ASSERT_NE(reported, std::string::npos) << text;
+    EXPECT_NE(text.find("> print geometry car", reported), std::string::npos) << text;
+    fs::remove_all(data);
 }
 
 }  // namespace
