@@ -10,6 +10,7 @@
 #include "file_steps.h"
 #include "sim/os/clock.h"
 #include "sim/os/desktop.h"
+#include "sim/os/user32.h"
 #include "stance_drawing.h"
 
 namespace vornsim {
@@ -140,11 +141,13 @@ void ScenarioRunner::run(const std::vector<ScenarioStep>& steps) {
     start_plugin(0);
     for (; step != steps.end(); ++step) play(*step);
     stop_plugin();
+    check_unloaded(steps.empty() ? 0 : steps.back().line);
     print_new_log();
 }
 
 void ScenarioRunner::start_plugin(int line) {
     if (plugin_) return;
+    hooks_before_plugin_ = game_hooks();
     plugin_ = std::make_unique<PluginLibrary>(folder_->plugin_file());
     abi::PluginInfo info{};
     const std::int32_t code = plugin_->init(host_.api(), &info);
@@ -161,6 +164,25 @@ void ScenarioRunner::stop_plugin() {
     if (!plugin_) return;
     plugin_->shutdown(host_.api());
     plugin_.reset();  // unloads the library, as a host does
+}
+
+std::map<std::string, std::uintptr_t> ScenarioRunner::game_hooks() const {
+    std::map<std::string, std::uintptr_t> hooks;
+    if (!game_->image_present()) return hooks;
+    for (const auto& [name, slot] : game_->import_slots())
+        hooks[name] = game_->input().slot_content(name);
+    hooks["the window procedure"] = static_cast<std::uintptr_t>(
+        os::user32::GetWindowLongPtrW(game_->input().window(), os::user32::GWLP_WNDPROC));
+    return hooks;
+}
+
+void ScenarioRunner::check_unloaded(int line) const {
+    if (plugin_) return;
+    for (const auto& [name, content] : game_hooks()) {
+        const auto it = hooks_before_plugin_.find(name);
+        if (it != hooks_before_plugin_.end() && it->second != content)
+            throw ScenarioError(line, "the unloaded plugin left " + name + " patched");
+    }
 }
 
 void ScenarioRunner::ticks(int count, double dt) {
@@ -237,6 +259,7 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         play_input(step);
     } else if (verb == "restart") {
         stop_plugin();
+        check_unloaded(step.line);
         restart_game();
         start_plugin(step.line);
     } else if (verb == "file") {

@@ -46,6 +46,10 @@ class ScenarioRunner {
     void play(const ScenarioStep& step);
     void start_plugin(int line);
     void stop_plugin();
+    // What the plugin may patch in the game: its import slots and its window's procedure.
+    std::map<std::string, std::uintptr_t> game_hooks() const;
+    // Raises ScenarioError when the unloaded plugin left a patched slot or procedure behind.
+    void check_unloaded(int line) const;
     void restart_game();
     void ticks(int count, double dt);
     void advance_clock(double dt);
@@ -87,6 +91,7 @@ class ScenarioRunner {
     std::unique_ptr<SimGame> game_;
     std::unique_ptr<PluginLibrary> plugin_;
     std::unique_ptr<MenuScriptHost> menu_;
+    std::map<std::string, std::uintptr_t> hooks_before_plugin_;
     os::HWND other_window_ = nullptr;  // another program's window, once one came to the front
     struct NamedVehicle {
         VehicleRef ref;
