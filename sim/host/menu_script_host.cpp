@@ -37,7 +37,7 @@ std::uint32_t color_argument(lua_State* L, int index) {
     return static_cast<std::uint32_t>(value);
 }
 
-// The libraries a host keeps for its scripts: Luau's own, without debug.
+// The libraries a host keeps for its scripts: Luau's general ones, not debug.
 void open_kept_libraries(lua_State* L) {
     const luaL_Reg libraries[] = {
         {"", luaopen_base},           {LUA_COLIBNAME, luaopen_coroutine},
