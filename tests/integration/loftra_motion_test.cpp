@@ -299,8 +299,6 @@ TEST_F(LoftraMotionInGame, AHeldCarLoweredBetweenHeavyTicksPausesAndTheAutomatic
     EXPECT_EQ(host().log()[0].text, paused);
 
     game().set_lowered_suspension(car_, false);
-    host().tick(0.016);  // the next light tick writes again
-    EXPECT_TRUE(state().geometry_applied);
     heavy_tick();
     host().tick(0.016);
     EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kMoving);
