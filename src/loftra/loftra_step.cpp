@@ -133,12 +133,14 @@ void loftra_vehicle_step(LoftraState& loftra, StanceBinding& binding, StanceSett
                           stance_in_place(binding, settings, values,
                                           LoftraHeights{s.native_front_mm, s.native_rear_mm});
     std::string message;
-    if (!in_place)
-        applied = write_with_recovery(binding, settings, loftra.settings, values, vehicle, message);
-    if (!applied) {
+    if (!in_place &&
+        !write_with_recovery(binding, settings, loftra.settings, values, vehicle, message)) {
+        applied = false;
         if (tracked) report_pause(state, message);
         return;
     }
+    // A write here skips the wheel sizes, so only the heavy tick's full application counts the
+    // geometry as applied again: one it refused (a wheel size, say) stays refused until then.
     const bool arrived = loftra.motion.running && !next.running;
     loftra.motion = next;
     if (tracked && arrived) state.status_text = "Loftra preset reached.";

@@ -253,6 +253,28 @@ TEST_F(LoftraMotionInGame, TheAutomaticModeWaitsWhileTheGeometryIsNotApplied) {
     EXPECT_EQ(loftra().auto_mode.mode, auto_mode::kMoving);
 }
 
+TEST_F(LoftraMotionInGame, AWheelSizeTheFullApplicationRefusedStaysUnappliedBetweenHeavyTicks) {
+    low_and_high();  // holding the native reference: every tick holds the car at its settings
+    game().set_collision_quirk(vornsim::CollisionQuirk::clone_ignored);
+    command(*stance_command_id("front_diameter_up"));
+    ASSERT_EQ(state().status_text,
+              "Change could not be applied. Your prepared values are retained.");
+    ticks(10, 0.016);
+    EXPECT_FALSE(state().geometry_applied);
+    heavy_tick();
+    heavy_tick();
+    EXPECT_FALSE(state().geometry_applied);
+    ASSERT_EQ(host().log().size(), 1u);  // the command's refusal, not one line a heavy tick
+    EXPECT_EQ(host().log()[0].text,
+              "Rakoda command refused; prepared values retained: Geometry "
+              "adjustment refused: Shared wheel collision clone refused");
+
+    game().set_collision_quirk(vornsim::CollisionQuirk::none);
+    heavy_tick();
+    EXPECT_TRUE(state().geometry_applied);
+    EXPECT_TRUE(game().wheel_sizes(car_).wheels[0].cylinder_owned);
+}
+
 // Held at rest the step does not verify, yet it sees the lowered mode at once.
 TEST_F(LoftraMotionInGame, AHeldCarLoweredBetweenHeavyTicksPausesAndTheAutomaticModeWaits) {
     low_and_high();

@@ -3,7 +3,12 @@
 // after every step. A failure names the seed and the step and prints the steps that led there.
 //
 // Each seed draws the game too: its image's header position and, per vehicle, the widths, the
-// built-in camber, toe and height offset, the id bits, the model and where the objects lie.
+// built-in camber, toe, height offset and native height reference, the id bits, the model and
+// where the objects lie.
+//
+// Two promises it sets up itself: a basis the game turns behind the back of a binding is refused
+// ("Wheel bind basis changed; geometry write refused") and left alone until the wheels are bound
+// again; a clone the game ignores leaves a cylinder shared with the model, never to be resized.
 //
 // RAKODA_SIM_SEEDS=5000 runs more seeds, RAKODA_SIM_FIRST_SEED=6000 starts there;
 // RAKODA_SIM_SEED=17 replays one.
@@ -25,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/stance_writer.h"
 #include "host/entry_points.h"
 #include "host/plugin_state.h"
 #include "loftra/loftra_commands.h"
@@ -59,8 +65,15 @@ struct WorldVehicle {
     vornsim::VehicleDesign design;
     vornsim::VehicleReport built;
     vornsim::WheelSizesReport built_sizes;
-    bool basis_turned = false;    // turned behind the plugin's back: the writer must refuse
     bool wheels_resized = false;  // by the Mod Shop: its size, not the built one, is scaled
+    // Per wheel, how far the basis the plugin holds as bound was turned by the game (about the
+    // camber axis, degrees of the reported camber): its camber counts from there.
+    std::array<double, 4> turned_deg{};
+    // Turned behind the back of a binding made before: until the plugin binds the wheels again
+    // the writer refuses, and the vehicle stays as it was then (`frozen`, `frozen_sizes`).
+    std::optional<vornsim::VehicleReport> frozen;
+    vornsim::WheelSizesReport frozen_sizes;
+    std::array<bool, 4> turned_since_bind{};
 };
 
 // What the driver covered, over all seeds.
@@ -69,6 +82,10 @@ struct Coverage {
     std::uint64_t ticks = 0;
     std::uint64_t faults = 0;
     std::uint64_t geometry_checks = 0;  // wheels compared with the design after a quiet period
+    std::uint64_t basis_refusals = 0;   // writes refused on a vehicle the game turned a basis of
+    std::uint64_t basis_refusal_seeds = 0;
+    std::uint64_t shared_refusals = 0;  // clones the game ignored, so the cylinder stayed shared
+    std::uint64_t shared_refusal_seeds = 0;
 };
 
 // A fault in force, and how many steps it has left.
@@ -116,6 +133,10 @@ class WorldRun {
             check();
             if (failed_) return;
         }
+        if (basis_refusals_ > 0) ++coverage_.basis_refusal_seeds;
+        if (shared_refusals_ > 0) ++coverage_.shared_refusal_seeds;
+        coverage_.basis_refusals += basis_refusals_;
+        coverage_.shared_refusals += shared_refusals_;
     }
 
   private:
@@ -142,6 +163,8 @@ class WorldRun {
 
     void act() {
         expire_faults();
+        if (clone_ignored_steps_ > 0 && --clone_ignored_steps_ == 0) set_clone_ignored(false);
+        if (stand_down_steps_ > 0 && --stand_down_steps_ == 0) stand_down();
         const std::uint64_t roll = below(100);
         if (roll < 8 || vehicles_.empty()) return create();
         if (roll < 18) return enter();
@@ -150,7 +173,8 @@ class WorldRun {
         if (roll < 46) return queue_commands();
         if (roll < 50) return queue_loftra_commands();
         if (roll < 53) return drive();
-        if (roll < 72) return tick();
+        if (roll < 71) return tick();
+        if (roll < 72) return set_clone_ignored(true);
         if (roll < 80) return settle();
         if (roll < 84) return rebuild();
         if (roll < 87) return toggle_lowered();
@@ -193,7 +217,15 @@ class WorldRun {
         if (chance(70)) d.camber_deg = between(-4.0f, 4.0f);
         if (chance(70)) d.toe_deg = between(-2.0f, 2.0f);
         if (chance(50)) d.basis_w = between(-1.0f, 1.0f);
-        if (chance(70)) d.height_offset_m = between(-0.08f, 0.08f);
+        // Offsets on a half millimetre, large and negative ones: where the order of the writer's
+        // conversions shows in the stored float.
+        static const float kOffsets[] = {0.0005f, -0.0125f, 0.0625f, -0.25f, 0.5f, -0.5f};
+        if (chance(70))
+            d.height_offset_m = chance(40) ? kOffsets[below(6)] : between(-0.08f, 0.08f);
+        // Native references whose pair mean is exactly on a half millimetre, of either sign.
+        static const std::array<float, 2> kReferences[] = {{0.0625f, -0.0625f},
+                                                           {-0.1875f, 0.0625f}};
+        if (chance(30)) d.height_reference_m = kReferences[below(2)];
         d.id_upper_bits = static_cast<std::uint32_t>(below(1024));
         if (chance(70)) d.object_offset = static_cast<std::uint32_t>(16 * (1 + below(255)));
         if (chance(70)) d.placement_shuffle = static_cast<std::uint32_t>(1 + below(1000000));
@@ -201,7 +233,12 @@ class WorldRun {
     }
 
     WorldVehicle record(VehicleRef ref, const vornsim::VehicleDesign& design) {
-        return WorldVehicle{ref, design, game_->report(ref), game_->wheel_sizes(ref), false, false};
+        WorldVehicle v;
+        v.ref = ref;
+        v.design = design;
+        v.built = game_->report(ref);
+        v.built_sizes = game_->wheel_sizes(ref);
+        return v;
     }
     WorldVehicle& any_vehicle() { return vehicles_[below(vehicles_.size())]; }
     WorldVehicle* find(VehicleRef ref) {
@@ -216,6 +253,7 @@ class WorldRun {
             << d.plate << "\", model " << std::hex << d.model << std::dec << ", half tracks "
             << d.front_half_track_m << "/" << d.rear_half_track_m << ", camber " << d.camber_deg
             << ", toe " << d.toe_deg << ", w " << d.basis_w << ", height " << d.height_offset_m
+            << ", references " << d.height_reference_m[0] << "/" << d.height_reference_m[1]
             << ", id bits " << d.id_upper_bits << ", offset " << d.object_offset << ", shuffle "
             << d.placement_shuffle << ")";
         return out.str();
@@ -245,9 +283,15 @@ class WorldRun {
     }
     void rebuild() {
         if (page_made_read_only()) return;
-        const WorldVehicle& v = any_vehicle();
+        WorldVehicle& v = any_vehicle();
         game_->rebuild_wheels(v.ref);
         note("rebuild wheels of " + describe(v));
+        // New wheel objects: the plugin binds them again, taking a turned basis as it finds it.
+        if (v.frozen) {
+            for (std::size_t k = 0; k < 4; ++k)
+                if (v.turned_since_bind[k]) take_turn_as_bound(v, k);
+            v.frozen.reset();
+        }
         disturb();
     }
     void toggle_lowered() {
@@ -285,12 +329,56 @@ class WorldRun {
 
     void turn_basis() {
         if (page_made_read_only()) return;
-        WorldVehicle& v = any_vehicle();
+        // Mostly a vehicle the plugin holds a binding for.
+        std::vector<WorldVehicle*> bound;
+        for (WorldVehicle& candidate : vehicles_)
+            if (binding_of(candidate) != nullptr) bound.push_back(&candidate);
+        WorldVehicle& v =
+            !bound.empty() && chance(70) ? *bound[below(bound.size())] : any_vehicle();
         const std::size_t wheel = below(v.design.wheel_count);
         game_->turn_wheel_basis(v.ref, wheel, 3.0f);
-        v.basis_turned = true;
         note("turn basis of wheel " + std::to_string(wheel) + " of " + describe(v));
         disturb();
+        if (!holdable(v)) {
+            v.built = game_->report(v.ref);  // what the game holds of its own now
+        } else if (bound_to_current_wheels(v)) {
+            v.frozen = game_->report(v.ref);
+            v.frozen_sizes = game_->wheel_sizes(v.ref);
+            v.turned_since_bind[wheel] = true;
+        } else {
+            take_turn_as_bound(v, wheel);  // whatever binds the wheels next finds it turned
+        }
+    }
+    void take_turn_as_bound(WorldVehicle& v, std::size_t k) {
+        const double side = k % 2 == 0 ? -1.0 : 1.0;
+        v.turned_deg[k] = game_->report(v.ref).wheels[k].roll_deg - side * v.design.camber_deg;
+        v.turned_since_bind[k] = false;
+    }
+
+    // The binding the plugin keeps for the vehicle, tracked or parked; none if it has none bound.
+    // A record of an earlier vehicle under the same reference (and perhaps in the same place) is
+    // not the vehicle's: the plugin drops it at its next visit.
+    const StanceBinding* binding_of(const WorldVehicle& v) const {
+        const std::optional<VehicleKey> key = key_of(v);
+        if (!key) return nullptr;
+        const std::uint64_t vehicle = game_->objects(v.ref).vehicle;
+        const auto same = [&](const VehicleCapture& c) {
+            return c.ref == v.ref && c.vehicle == vehicle && c.model == v.design.model &&
+                   c.plate == key->plate;
+        };
+        const PluginState& s = state();
+        const StanceBinding* found = nullptr;
+        if (s.tracked_key && same(s.tracked_capture)) found = &s.tracked_binding;
+        for (const ParkedVehicle& p : s.parked_vehicles)
+            if (same(p.capture)) found = &p.binding;
+        return found != nullptr && found->bound ? found : nullptr;
+    }
+    bool bound_to_current_wheels(const WorldVehicle& v) const {
+        const StanceBinding* b = binding_of(v);
+        if (b == nullptr) return false;
+        for (std::size_t k = 0; k < 4; ++k)
+            if (b->wheels[k].wheel != game_->objects(v.ref).wheels[k]) return false;
+        return true;
     }
     void mod_shop() {
         if (page_made_read_only()) return;
@@ -304,19 +392,34 @@ class WorldRun {
                             {now.radius_m * scale, now.rim_radius_m * scale, now.width_m * scale,
                              now.rim_width_m * scale});
         v.wheels_resized = true;
+        if (v.frozen) v.frozen_sizes = game_->wheel_sizes(v.ref);
         note("Mod Shop resizes wheel " + std::to_string(wheel) + " of " + describe(v));
         disturb();
     }
+    // For a few steps the game's clone routine returns without cloning, so a cylinder the
+    // settings want resized stays shared with the model. Not a fault: the plugin's records stay
+    // what they were.
+    void set_clone_ignored(bool on) {
+        clone_ignored_steps_ = on ? 3 + static_cast<int>(below(15)) : 0;
+        game_->set_collision_quirk(on ? vornsim::CollisionQuirk::clone_ignored
+                                      : vornsim::CollisionQuirk::none);
+        clone_calls_ = game_->routine_calls(vornsim::game_rva::kCloneCompositePart);
+        note(std::string("the clone routine ") + (on ? "ignores" : "answers") + " its calls");
+    }
+    // The game asks the plugin to stand down for a while, as for a scene of its own.
     void stand_down() {
         stand_down_ = !stand_down_;
+        stand_down_steps_ = stand_down_ ? 3 + static_cast<int>(below(30)) : 0;
         game_->set_stand_down(stand_down_);
         note(std::string("stand-down ") + (stand_down_ ? "on" : "off"));
         disturb();
     }
 
     void queue_commands() {
+        static const std::uint64_t kFirstSize = *stance_command_id("front_diameter_up");
         const std::uint64_t count = 1 + below(5);
         std::string ids;
+        bool ignore_clones = false;
         for (std::uint64_t i = 0; i < count; ++i) {
             const std::uint64_t id = random_command();
             // Now and then the menu still shows the previous selection.
@@ -326,8 +429,13 @@ class WorldRun {
                 state().stance_actions.push_back({id, generation});
             }
             ids += " " + std::string(kStanceCommandNames[id]);
+            // The adjustments from the front diameter on change wheel sizes.
+            if (id >= kFirstSize && id <= stance_command::kLastAdjustment && chance(70))
+                ignore_clones = true;
         }
         note("queue" + ids);
+        // Often just when the first new wheel size asks for a cylinder of the car's own.
+        if (ignore_clones && clone_ignored_steps_ == 0) set_clone_ignored(true);
     }
     // The air suspension's words as the menu or a preset key sends them, and some it does not.
     void queue_loftra_commands() {
@@ -501,7 +609,75 @@ class WorldRun {
         check_records();
         check_profiles();
         check_untouched();
+        check_turned();
+        count_ignored_clones();
         if (quiet_heavy_ticks_ >= 2) check_geometry();
+    }
+
+    // Each clone call the game ignored left a cylinder shared that the settings want resized:
+    // the plugin must refuse (check_untouched sees any shared cylinder resized).
+    void count_ignored_clones() {
+        if (clone_ignored_steps_ == 0) return;
+        const std::size_t calls = game_->routine_calls(vornsim::game_rva::kCloneCompositePart);
+        bool clone_faults = false;  // a faulting call is refused as a fault, not as shared
+        for (const ActiveFault& f : faults_)
+            if (f.kind == ActiveFault::routine && f.where == vornsim::game_rva::kCloneCompositePart)
+                clone_faults = true;
+        if (!clone_faults) shared_refusals_ += calls - clone_calls_;
+        clone_calls_ = calls;
+    }
+
+    static bool same_pose(const vornsim::VehicleReport& a, const vornsim::VehicleReport& b) {
+        for (std::size_t k = 0; k < a.wheels.size(); ++k)
+            if (a.wheels[k].x_m != b.wheels[k].x_m ||
+                a.wheels[k].height_offset_m != b.wheels[k].height_offset_m ||
+                a.wheels[k].basis != b.wheels[k].basis)
+                return false;
+        return true;
+    }
+    static bool same_sizes(const vornsim::WheelSizesReport& a, const vornsim::WheelSizesReport& b) {
+        for (std::size_t k = 0; k < a.wheels.size(); ++k) {
+            const vornsim::WheelSizeReport &x = a.wheels[k], &y = b.wheels[k];
+            if (x.radius_m != y.radius_m || x.width_m != y.width_m ||
+                x.drawn_width_m != y.drawn_width_m || x.contact_radius_m != y.contact_radius_m ||
+                x.cylinder_radius_m != y.cylinder_radius_m ||
+                x.cylinder_width_m != y.cylinder_width_m)
+                return false;
+        }
+        return true;
+    }
+    bool lowered(const WorldVehicle& v) const {
+        return (vornsim::peek<std::uint32_t>(game_->objects(v.ref).wheel_set +
+                                             vornsim::wheel_set_field::kFlags) &
+                1u) != 0;
+    }
+
+    // A vehicle whose basis the game turned behind the back of its binding is left as it was,
+    // and once the binding still verifies, the writer refuses it for the turn. (One that does not
+    // verify, say for a wheel set the game replaced, cannot be recovered either: the turned wheel
+    // keeps its place, so recovery defers.)
+    void check_turned() {
+        for (const WorldVehicle& v : vehicles_) {
+            if (!v.frozen) continue;
+            if (!same_pose(game_->report(v.ref), *v.frozen) ||
+                !same_sizes(game_->wheel_sizes(v.ref), v.frozen_sizes))
+                return fail("the plugin wrote to " + describe(v) +
+                            " after the game turned a basis");
+            if (!faults_.empty() || lowered(v)) continue;
+            const StanceBinding* bound = binding_of(v);
+            if (bound == nullptr) return fail("the binding of turned " + describe(v) + " is gone");
+            StanceBinding copy = *bound;
+            std::string message;
+            const bool verified = verify_binding(copy, message);
+            const bool written =
+                apply_stance_continuous(copy, StanceSettings{}, std::nullopt, message);
+            if (verified) ++basis_refusals_;
+            if (written ||
+                (verified && message != "Wheel bind basis changed; geometry write refused"))
+                return fail("a write to turned " + describe(v) + " gave \"" + message + "\"");
+            if (!same_pose(game_->report(v.ref), *v.frozen))
+                return fail("a refused write changed " + describe(v));
+        }
     }
 
     void check_generation() {
@@ -591,7 +767,7 @@ class WorldRun {
                     (now.radius_m != then.radius_m || now.width_m != then.width_m))
                     return fail("the plugin resized a wheel of " + describe(v));
             }
-            if (holdable(v) || v.basis_turned) continue;
+            if (holdable(v)) continue;
             const vornsim::VehicleReport report = game_->report(v.ref);
             for (std::size_t k = 0; k < report.wheels.size(); ++k) {
                 const vornsim::WheelReport &now = report.wheels[k], &then = v.built.wheels[k];
@@ -631,7 +807,9 @@ class WorldRun {
         if (!holdable(*v)) return;
         if (game_->objects(v->ref).vehicle != capture.vehicle)
             return fail(std::string(whose) + " record outlived its vehicle");
-        if (v->basis_turned) return;
+        if (v->frozen)
+            return fail(std::string(whose) + " " + describe(*v) +
+                        " counts as applied while its turned basis is refused");
         const vornsim::VehicleReport report = game_->report(v->ref);
         for (std::size_t k = 0; k < 4; ++k) {
             ++coverage_.geometry_checks;
@@ -644,7 +822,7 @@ class WorldRun {
                                        vornsim::peek<float>(game_->objects(v->ref).suspensions[k] +
                                                             vornsim::suspension_field::kReference)};
             const std::string mismatch = test::wheel_mismatch(
-                report.wheels[k], test::wanted_wheel(v->design, target, k, air));
+                report.wheels[k], test::wanted_wheel(v->design, target, k, air, v->turned_deg[k]));
             if (!mismatch.empty())
                 return fail(std::string(whose) + " " + describe(*v) + " wheel " +
                             std::to_string(k) + ": " + mismatch);
@@ -698,9 +876,14 @@ class WorldRun {
     std::vector<WorldVehicle> vehicles_;
     std::vector<ActiveFault> faults_;
     bool stand_down_ = false;
+    int stand_down_steps_ = 0;
     int quiet_heavy_ticks_ = 0;
     std::uint64_t last_generation_ = 0;
     std::size_t log_seen_ = 0;
+    int clone_ignored_steps_ = 0;
+    std::size_t clone_calls_ = 0;  // of the clone routine when last counted
+    std::uint64_t basis_refusals_ = 0;
+    std::uint64_t shared_refusals_ = 0;
 };
 
 TEST(WorldSimulation, EverySeedKeepsThePluginsPromises) {
@@ -715,7 +898,10 @@ TEST(WorldSimulation, EverySeedKeepsThePluginsPromises) {
     }
     std::cout << "world simulation: seeds " << first << ".." << first + coverage.seeds - 1 << ", "
               << coverage.ticks << " ticks, " << coverage.faults << " injected faults, "
-              << coverage.geometry_checks << " wheel geometry checks\n";
+              << coverage.geometry_checks << " wheel geometry checks, " << coverage.basis_refusals
+              << " turned-basis refusals in " << coverage.basis_refusal_seeds << " seeds, "
+              << coverage.shared_refusals << " shared-cylinder refusals in "
+              << coverage.shared_refusal_seeds << " seeds\n";
 }
 
 }  // namespace

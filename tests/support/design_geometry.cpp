@@ -13,7 +13,7 @@ constexpr double kCamberToleranceDeg = 0.01;
 }  // namespace
 
 WantedWheel wanted_wheel(const vornsim::VehicleDesign& d, const StanceWorkingValues& target,
-                         std::size_t k, const std::optional<AirReference>& air) {
+                         std::size_t k, const std::optional<AirReference>& air, double turned_deg) {
     const bool front = k < 2;
     const double side = k % 2 == 0 ? -1.0 : 1.0;
     WantedWheel w;
@@ -23,7 +23,8 @@ WantedWheel wanted_wheel(const vornsim::VehicleDesign& d, const StanceWorkingVal
     w.height_offset =
         air ? d.height_offset_m + (air->native_mm + height) / 1000.0 - air->game_reference_m
             : d.height_offset_m + height / 1000.0;
-    w.camber_deg = side * (d.camber_deg + target[front ? kFrontCamber : kRearCamber] / 10.0);
+    w.camber_deg =
+        side * (d.camber_deg + target[front ? kFrontCamber : kRearCamber] / 10.0) + turned_deg;
     // Camber turns each row's x and z into each other; the built-in toe then turns the first two
     // rows into each other. Turns about one axis add up, so the camber angles simply add.
     const double c = std::cos(w.camber_deg * kDegree), s = std::sin(w.camber_deg * kDegree);

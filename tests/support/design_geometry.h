@@ -28,8 +28,11 @@ struct AirReference {
 
 // Wheel k (0, 1 front; even ones on the left) of a car built from `design`, with the target as
 // the writer takes it (millimetres and tenths of a degree, whole or between whole values).
+// `turned_deg`: the game turned the wheel's basis by so much (in the reported camber) before the
+// plugin bound it, so its camber counts from there.
 WantedWheel wanted_wheel(const vornsim::VehicleDesign& design, const StanceWorkingValues& target,
-                         std::size_t k, const std::optional<AirReference>& air = std::nullopt);
+                         std::size_t k, const std::optional<AirReference>& air = std::nullopt,
+                         double turned_deg = 0.0);
 WantedWheel wanted_wheel(const vornsim::VehicleDesign& design, const StanceSettings& settings,
                          std::size_t k);
 
