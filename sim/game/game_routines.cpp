@@ -5,12 +5,13 @@
 namespace vornsim {
 
 GameRoutines::GameRoutines(const SimImage& image, VehicleWorld& world) : world_(world) {
-    for (std::uint64_t rva :
-         {game_rva::kVehicleFromRef, game_rva::kPlateHolderById, game_rva::kPlateHolderInner,
-          game_rva::kPlateText, game_rva::kWheelSetById, game_rva::kWheelByComponent,
-          game_rva::kSetSuspensionOffset, game_rva::kApplySuspensionHeight})
-        install(image.base(), rva);
-    for (std::uint64_t rva : kDimensionRoutineRvas) install(image.base(), rva);
+    std::vector<std::uint64_t> rvas = {
+        game_rva::kVehicleFromRef, game_rva::kPlateHolderById,    game_rva::kPlateHolderInner,
+        game_rva::kPlateText,      game_rva::kWheelSetById,       game_rva::kWheelByComponent,
+        game_rva::kSetSuspensionOffset, game_rva::kApplySuspensionHeight};
+    rvas.insert(rvas.end(), std::begin(kDimensionRoutineRvas), std::end(kDimensionRoutineRvas));
+    for (std::uint64_t rva : rvas) install(image.base(), rva);
+    code_ = std::make_unique<os::RoutineCode>(image.base(), rvas);
 }
 
 void GameRoutines::install(std::uint64_t base, std::uint64_t rva) {
@@ -21,6 +22,7 @@ void GameRoutines::install(std::uint64_t base, std::uint64_t rva) {
 }
 
 GameRoutines::~GameRoutines() {
+    code_.reset();
     for (std::uint64_t address : addresses_) os::unregister_routine(address);
 }
 
@@ -29,6 +31,7 @@ void GameRoutines::fail(std::uint64_t rva, bool fail) {
         failing_.insert(rva);
     else
         failing_.erase(rva);
+    code_->set_faulting(rva, fail);
 }
 
 void GameRoutines::ignore(std::uint64_t rva, bool ignore) {

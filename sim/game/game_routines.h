@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "sim/game/sim_image.h"
 #include "sim/game/vehicles.h"
 #include "sim/game/wheel_collision.h"
+#include "sim/os/routine_code.h"
 #include "sim/os/routines.h"
 
 namespace vornsim {
@@ -38,6 +40,7 @@ class GameRoutines {
     CollisionQuirk quirk_ = CollisionQuirk::none;
     std::map<std::uint64_t, std::size_t> calls_;
     std::vector<std::uint64_t> addresses_;
+    std::unique_ptr<os::RoutineCode> code_;
 };
 
 }  // namespace vornsim

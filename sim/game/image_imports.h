@@ -55,4 +55,10 @@ inline constexpr std::uint64_t kGameImportsRva = 0x0A000000;
 // The game's imports in its image, the address tables read-only as a loader leaves them.
 ImportSlots install_imports(SimImage& image, const std::vector<ImportedLibrary>& libraries);
 
+// The slots the game calls its imports through, those a plugin finds in the main executable:
+// on Linux the directory install_imports() writes into its image (the stand-in system's main
+// module); on Windows this program's own, filled by the loader with the system's functions
+// (`libraries` is then what the program imports, not a choice).
+ImportSlots game_import_slots(SimImage& image, const std::vector<ImportedLibrary>& libraries);
+
 }  // namespace vornsim

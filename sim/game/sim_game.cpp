@@ -13,7 +13,7 @@ SimGame::SimGame(StandInHost& host, Options options) : natives_(host, world_) {
         image_ = std::make_unique<SimImage>(options.pe_offset);
         world_.set_image_base(image_->base());
         routines_ = std::make_unique<GameRoutines>(*image_, world_);
-        import_slots_ = install_imports(*image_, options.imports);
+        import_slots_ = game_import_slots(*image_, options.imports);
         os::set_main_module(image_->base());
         input_ = std::make_unique<GameInput>(import_slots_);
     }

@@ -60,7 +60,7 @@ const std::vector<RoutineEntry>& routine_entries() {
 }
 
 SimImage::SimImage(std::uint32_t pe_offset)
-    : block_(page_size() + kSizeOfImage, false), pe_offset_(pe_offset) {
+    : block_(region_lead() + kSizeOfImage, false), pe_offset_(pe_offset) {
     commit(0, pe_offset + kPeHeaderSize);
     write_header(base(), pe_offset);
     for (const RoutineEntry& entry : routine_entries()) {
@@ -75,7 +75,7 @@ SimImage::SimImage(std::uint32_t pe_offset)
 }
 
 void SimImage::commit(std::uint64_t rva, std::size_t length) {
-    block_.commit(page_size() + rva, length);
+    block_.commit(region_lead() + rva, length);
 }
 
 void SimImage::corrupt_byte(std::uint64_t rva, std::size_t offset) {

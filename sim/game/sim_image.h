@@ -47,7 +47,7 @@ class SimImage {
     // `pe_offset`: where the PE header lies, as the DOS header's e_lfanew says.
     explicit SimImage(std::uint32_t pe_offset = 0x80);
 
-    std::uint64_t base() const { return block_.address() + page_size(); }
+    std::uint64_t base() const { return block_.address() + region_lead(); }
     std::uint32_t pe_offset() const { return pe_offset_; }
 
     // Flips one byte of a routine entry (or of the header, with rva 0).
@@ -60,8 +60,8 @@ class SimImage {
     }
 
   private:
-    // One inaccessible page below the image keeps its header page from merging with whatever
-    // mapping lies just below it, so the header always starts a region.
+    // The header always starts a region: room below it keeps it from merging with whatever
+    // mapping lies just below (region_lead()).
     SimBlock block_;
     std::uint32_t pe_offset_;
 };

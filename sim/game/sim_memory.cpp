@@ -32,6 +32,10 @@ std::size_t page_size() {
     return size;
 }
 
+std::size_t region_lead() {
+    return page_size();
+}
+
 SimBlock::SimBlock(std::size_t size, bool committed)
     : size_((size + page_size() - 1) & ~(page_size() - 1)) {
     base_ = mmap(nullptr, size_, committed ? PROT_READ | PROT_WRITE : PROT_NONE,

@@ -36,6 +36,9 @@ class SimBlock {
 };
 
 std::size_t page_size();
+// Inaccessible room kept below a block whose first page must start a region of its own: a page
+// where neighbouring mappings merge (POSIX), none where every reservation is one (Windows).
+std::size_t region_lead();
 
 template <typename T>
 void poke(std::uint64_t address, const T& value) {

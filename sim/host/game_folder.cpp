@@ -1,18 +1,29 @@
 #include "sim/host/game_folder.h"
 
-#include <stdlib.h>
-
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace vornsim {
 
 namespace fs = std::filesystem;
 
+// A random name that nothing holds yet, created by this call (so never one someone else made),
+// readable by its owner only.
 std::filesystem::path make_temp_directory(const char* prefix) {
-    std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + ".XXXXXX")).string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return fs::path(pattern);
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path path =
+            fs::temp_directory_path() / (std::string(prefix) + "." + std::to_string(random()));
+        std::error_code error;
+        if (fs::create_directory(path, error)) {
+            fs::permissions(path, fs::perms::owner_all, error);
+            if (error) throw std::runtime_error("cannot restrict " + path.string());
+            return path;
+        }
+    }
+    throw std::runtime_error("no fresh temporary directory");
 }
 
 GameFolder::GameFolder(const fs::path& parent, const fs::path& plugin_file,

@@ -1,7 +1,5 @@
 #include "sim/host/menu_script_host.h"
 
-#include <sys/uio.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +9,7 @@
 #include "luacode.h"
 #include "lualib.h"
 #include "sim/os/clock.h"
+#include "sim/os/own_memory.h"
 
 namespace vornsim {
 namespace {
@@ -37,7 +36,7 @@ std::uint32_t color_argument(lua_State* L, int index) {
     return static_cast<std::uint32_t>(value);
 }
 
-// The libraries a host keeps for its scripts: Luau's own, without debug.
+// The libraries a host keeps for its scripts: Luau's general ones, not debug.
 void open_kept_libraries(lua_State* L) {
     const luaL_Reg libraries[] = {
         {"", luaopen_base},           {LUA_COLIBNAME, luaopen_coroutine},
@@ -292,10 +291,8 @@ int MenuScriptHost::read_memory(lua_State* L) {
         return 1;
     }
     char buffer[kMaxMemoryRead];
-    iovec local{buffer, static_cast<std::size_t>(count)};
-    iovec remote{reinterpret_cast<void*>(static_cast<std::uintptr_t>(address)),
-                 static_cast<std::size_t>(count)};
-    if (process_vm_readv(getpid(), &local, 1, &remote, 1, 0) != count) {
+    if (!os::read_own_memory(static_cast<std::uint64_t>(address), buffer,
+                             static_cast<std::size_t>(count))) {
         lua_pushnil(L);
         return 1;
     }

@@ -1,9 +1,5 @@
 #include "sim/os/routines.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 
@@ -18,16 +14,6 @@ struct Registry {
 Registry& registry() {
     static Registry r;
     return r;
-}
-
-const volatile std::uint8_t* trap_page() {
-    static void* page = [] {
-        void* p = mmap(nullptr, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)), PROT_NONE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) std::abort();
-        return p;
-    }();
-    return static_cast<const volatile std::uint8_t*>(page);
 }
 
 }  // namespace
@@ -56,11 +42,6 @@ std::uint64_t call_routine(std::uint64_t address, const RoutineArgs& args) {
     }
     if (handler == nullptr) raise_access_fault();
     return (*handler)(args);
-}
-
-void raise_access_fault() {
-    const volatile std::uint8_t* page = trap_page();
-    for (;;) (void)*page;  // never returns: the load faults every time
 }
 
 }  // namespace vornsim::os

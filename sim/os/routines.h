@@ -1,7 +1,8 @@
 #pragma once
 // The game's routines as the stand-in OS knows them: an address maps to the handler the
 // simulated game installed there. Calling an address nobody handles faults, as calling garbage
-// would.
+// would. On Linux the plugin's calls come here directly; on Windows through real code at the
+// address (routine_code.h).
 
 #include <cstdint>
 #include <functional>

@@ -243,7 +243,7 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         play_file_step(step, file_places());
     } else if (verb == "print") {
         print(step);
-    } else if (play_ride_step(step)) {
+    } else if (play_ride_step(step) || play_fault_step(step)) {
     } else {
         throw ScenarioError(step.line, "unknown step: " + verb);
     }
@@ -289,7 +289,7 @@ void ScenarioRunner::print(const ScenarioStep& step) {
         std::sort(files.begin(), files.end());
         out_ << "files in " << step.words[1] << ": " << files.size() << '\n';
         for (const fs::path& file : files)
-            out_ << "--- " << fs::relative(file, folder_->data()).string() << '\n'
+            out_ << "--- " << fs::relative(file, folder_->data()).generic_string() << '\n'
                  << read_file(file);
     } else if (what == "loftra") {
         print_new_log();

@@ -39,6 +39,8 @@ class ScenarioRunner {
 
     // Raises ScenarioError for a step it cannot play.
     void run(const std::vector<ScenarioStep>& steps);
+    // The plugin's data folder in the laid-out game folder (profiles, presets, bindings).
+    std::filesystem::path data_folder() const { return folder_->data(); }
 
   private:
     void play(const ScenarioStep& step);
@@ -65,6 +67,9 @@ class ScenarioRunner {
     void print_new_log();
     VehicleRef vehicle(const ScenarioStep& step, std::size_t word) const;
     FilePlaces file_places() const;
+    // Damage under the plugin (fault_steps.cpp); false for another verb.
+    bool play_fault_step(const ScenarioStep& step);
+    std::uint64_t object_address(const ScenarioStep& step, std::size_t word) const;
     // The air suspension's steps (ride_steps.cpp); false for another verb.
     bool play_ride_step(const ScenarioStep& step);
     void record_ride();

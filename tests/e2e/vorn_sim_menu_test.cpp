@@ -103,8 +103,8 @@ TEST(VornSimMenu, ADamagedProfileIsNamedAndOnlyASecondEraseClickDeletes) {
     fs::remove_all(temp);
 }
 
-// Each picture of the menu pictures tour shows what it is about; the car-change picture shows no
-// notice left from the car before.
+// Each picture of the menu pictures tour shows what it is about; the car-change and bike pictures
+// show no notice or status left from the car before.
 TEST(VornSimMenu, TheMenuPicturesTourDrawsWhatEachPictureIsAbout) {
     const fs::path temp = vornsim::make_temp_directory("rakoda-e2e-menu-pictures");
     std::string out;
@@ -124,6 +124,11 @@ TEST(VornSimMenu, TheMenuPicturesTourDrawsWhatEachPictureIsAbout) {
     const std::string changed = read_text(temp / "out" / "menu-car-changed.svg");
     EXPECT_NE(changed.find(">Vehicle: model 0x2b5f, plate RKD 01</text>"), std::string::npos);
     EXPECT_EQ(changed.find("Get into a four-wheel vehicle first."), std::string::npos);
+    // the bike after the car's change of setting: the car's status is not the bike's
+    const std::string bike = read_text(temp / "out" / "menu-bike.svg");
+    EXPECT_NE(bike.find(">Get into a four-wheel vehicle to change its stance.</text>"),
+              std::string::npos);
+    EXPECT_EQ(bike.find(">Setting updated.</text>"), std::string::npos);
     EXPECT_NE(out.find("files in airlift: 3"), std::string::npos) << out;  // one Erase click
     fs::remove_all(temp);
 }

@@ -311,6 +311,18 @@ TEST_F(LoftraMotionInGame, AHeldCarLoweredBetweenHeavyTicksPausesAndTheAutomatic
     EXPECT_FALSE(state().geometry_applied);
 }
 
+// With no preset stored Loftra holds nothing: the full application yields and says why.
+TEST_F(LoftraMotionInGame, WithoutAPresetTheLoweredModeIsTheFullApplicationsToReport) {
+    host().clear_log();
+    game().set_lowered_suspension(car_, true);
+    ticks(40, 0.016);  // a heavy tick included
+    EXPECT_EQ(host().count(3, "Geometry adjustment refused: Native lowered-suspension mode "
+                              "active; Rakoda yields"),
+              1u);
+    EXPECT_EQ(host().count(3, "Loftra paused: Native lowered-suspension mode active; Rakoda yields"),
+              0u);
+}
+
 TEST_F(LoftraMotionInGame, AfterAnAppliedPresetTheFirstAutomaticDecisionIsOnlyRecorded) {
     low_and_high();
     air("air_auto");
@@ -342,6 +354,11 @@ TEST_F(LoftraMotionInGame, AParkedVehicleKeepsGlidingWithoutTouchingTheStatus) {
     EXPECT_FALSE(record.loftra.motion.running);
     EXPECT_NEAR(front_height_offset(), bind_height_front - 0.060f, 1e-5);
     EXPECT_EQ(state().status_text, "on foot");
+    game().set_lowered_suspension(car_, true);  // held at rest, it yields without a word
+    host().tick(0.016);
+    EXPECT_FALSE(record.applied);
+    EXPECT_EQ(state().status_text, "on foot");
+    game().set_lowered_suspension(car_, false);
     EXPECT_EQ(state().loftra.settings.duration_ms, 2000);  // the defaults without a vehicle
     EXPECT_FALSE(state().loftra.settings.any_stored());
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "input/menu_input_block.h"
 #include "platform/clock.h"
@@ -299,6 +300,48 @@ TEST_F(MenuScript, ANoticeEndsWithTheMenuTheCarOrANewerStatus) {
         ASSERT_TRUE(shows(notice)) << what;  // a second later, nothing has changed
         end();
         EXPECT_FALSE(shows(notice)) << what;
+    }
+    expect_no_script_errors();
+}
+
+// Rakoda keeps its status across a change of vehicle. A vehicle it does not track, a bike here,
+// does not show one from before the change as its own, whether the menu was open or closed
+// then; newer ones are shown, even the old text again, and so is a car's as it is taken up.
+TEST_F(MenuScript, AStatusFromBeforeTheLatestCarChangeIsNotShownOnABike) {
+    const char* old_text = "Loftra preset key saved.";
+    struct Case {
+        const char* what;
+        bool open_across_the_change;
+        bool next_is_a_car;
+        std::vector<const char*> newer_statuses;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"bike, menu closed", false, false, {}, false},
+        {"bike, menu open", true, false, {}, false},
+        {"bike, a newer status", false, false, {"Binding capture cancelled."}, true},
+        {"bike, the old text anew", false, false, {"Preset key cleared.", old_text}, true},
+        {"another car, same text", false, true, {}, true},
+    };
+    const auto change_vehicle = [this](bool to_a_car) {
+        state().tracked_key.reset();
+        if (to_a_car) track_a_car();
+        state().selection_generation += 1;
+        frames(2);
+    };
+    for (const Case& c : cases) {
+        change_vehicle(true);
+        state().status_text = old_text;
+        frames(2);
+        if (c.open_across_the_change) press_f6();
+        change_vehicle(c.next_is_a_car);
+        for (const char* status : c.newer_statuses) {
+            state().status_text = status;
+            frames(2);
+        }
+        if (!c.open_across_the_change) press_f6();
+        EXPECT_EQ(shows(state().status_text), c.shown) << c.what;
+        press_f6();
     }
     expect_no_script_errors();
 }

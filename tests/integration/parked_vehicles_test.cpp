@@ -161,6 +161,32 @@ TEST_F(ParkedVehicles, EnteringACarWithAProfileTellsTheGameOnce) {
     EXPECT_EQ(told, std::vector<VehicleRef>{car});
 }
 
+TEST_F(ParkedVehicles, ACarLeftWhileItsProfileReadIsPendingIsWrittenOnlyOnceItReads) {
+    const vornsim::VehicleDesign design{0xff, "AB 12", 4};
+    std::filesystem::create_directories(profiles());
+    const std::filesystem::path file =
+        profiles() / profile_file_name(VehicleKey{design.model, design.plate});
+    test::write_file(file, "schema=4\nmodel=00000000000000ff\n");
+    const VehicleRef car = game().create_vehicle(design);
+    game().enter_vehicle(car);
+    heavy_tick();
+    game().leave_vehicle();
+    const std::vector<std::uint8_t> untouched = game().memory();
+    for (int i = 0; i < 3; ++i) heavy_tick();
+    ASSERT_EQ(parked().size(), 1u);
+    EXPECT_FALSE(parked()[0].profile_read);
+    EXPECT_FALSE(parked()[0].applied);
+    EXPECT_TRUE(game().memory() == untouched) << "written before the profile was read";
+
+    StanceSettings s;
+    s.front_height_mm = -30;
+    save_profile_for(design, s);
+    heavy_tick();
+    EXPECT_TRUE(parked()[0].profile_read);
+    EXPECT_EQ(parked()[0].settings, s);
+    EXPECT_TRUE(parked()[0].applied);
+}
+
 // The successful apply of each heavy tick used to clear the flag that kept this to one line.
 TEST_F(ParkedVehicles, ADamagedLoftraFileIsReportedOnceWhileTheStanceStaysApplied) {
     const vornsim::VehicleDesign design{0xff, "AB 12", 4};

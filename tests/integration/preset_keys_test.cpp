@@ -156,6 +156,19 @@ TEST_F(PresetKeys, CaptureTakesTheNextKeyWithItsModifiersAndRefusesReservedOnes)
               "schema=1\nkey_1=0\nmod_1=0\nkey_2=113\nmod_2=2\nkey_3=0\nmod_3=0\n");
 }
 
+// Backspace (8) and OEM Clear (254) are the ends of the range a capture takes.
+TEST_F(PresetKeys, CaptureTakesTheFirstAndTheLastKeyOfTheRange) {
+    for (const std::int32_t key : {8, 254}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(run_loftra_command("air_bind_1"));
+        poll();
+        press(key);
+        EXPECT_EQ(state().status_text, "Loftra preset key saved.");
+        EXPECT_EQ(state().preset_bindings[0], (PresetBinding{key, 0}));
+        release(key);
+    }
+}
+
 TEST_F(PresetKeys, CaptureWorksWithTheMenuOpenAndBoundKeysDoNotFireMeanwhile) {
     state().preset_bindings = {{{vk::kF1, 0}, {0, 0}, {0, 0}}};
     ui_open();

@@ -164,6 +164,23 @@ TEST_F(Tracking, WhileTheProfileWaitsTheBlockShowsThePresetsOnDisk) {
     EXPECT_EQ(block.stored_presets, 0u);
 }
 
+// The first car's read does not count for the next one: its damaged profile is waited for.
+TEST_F(Tracking, TheNextCarsDamagedProfileIsWaitedForAfterACarWhoseProfileWasRead) {
+    game().enter_vehicle(game().create_vehicle({0xfe, "CD 34", 4}));
+    heavy_tick();
+    ASSERT_TRUE(state().profile_read);
+    const VehicleKey key{0xff, "AB 12"};
+    std::filesystem::create_directories(profiles());
+    test::write_file(profiles() / profile_file_name(key), "schema=4\nmodel=00000000000000ff\n");
+    game().leave_vehicle();
+    game().enter_vehicle(game().create_vehicle({key.model, key.plate, 4}));
+    heavy_tick();
+    ASSERT_EQ(state().tracked_key, key);
+    EXPECT_FALSE(state().profile_read);
+    EXPECT_FALSE(state().geometry_applied);
+    EXPECT_EQ(host().count(3, "Profile read pending; retrying automatically"), 1u);
+}
+
 TEST_F(Tracking, EraseWhileTheProfileReadIsPendingDeletesItAndResets) {
     StanceSettings bad;
     bad.rear_camber_tenths = -400;

@@ -41,19 +41,7 @@ const Entry kEntries[] = {
     {0x2B3BD0, {0x41, 0x57, 0x41, 0x56, 0x41, 0x55, 0x41, 0x54, 0x56, 0x57, 0x55, 0x53}},
 };
 
-// The vehicle lookup: "push rsi; sub rsp, 0x20; call <rva 0x4372D0>" are its entry bytes; after
-// the call it ends "test rax, rax; add rsp, 0x20; pop rsi; ret".
 constexpr std::uint64_t kVehicleFromRef = 0xD35050;
-constexpr std::uint64_t kVehicleFromRefCallee = 0x4372D0;  // 0xD3505A + (int32)0xFF702276
-constexpr unsigned char kVehicleFromRefTail[] = {0xC0, 0x48, 0x83, 0xC4, 0x20, 0x5E, 0xC3};
-constexpr std::uint64_t kVehicleFromRefEnd = kVehicleFromRef + 12 + sizeof(kVehicleFromRefTail);
-// Its unwind data: version 1, a 5-byte prologue with two codes, latest first: at offset 5 a
-// small allocation of 0x20 bytes, at offset 1 a push of rsi.
-constexpr std::uint64_t kVehicleFromRefUnwind = 0xD35080;
-constexpr unsigned char kVehicleFromRefUnwindInfo[] = {0x01, 0x05, 0x02, 0x00,
-                                                       0x05, 0x32, 0x01, 0x60};
-
-// The plate-holder lookup: its entry bytes only compute on eax; then it jumps on.
 constexpr std::uint64_t kPlateHolderById = 0x4EC8C40;
 
 }  // namespace
@@ -77,22 +65,15 @@ StandInImage::StandInImage(const StandInRoutines& routines) {
         if (!commit(e.rva, 64, PAGE_EXECUTE_READWRITE)) return;
         put(e.rva, e.bytes.begin(), e.bytes.size());
     }
-    put(kVehicleFromRef + 12, kVehicleFromRefTail, sizeof(kVehicleFromRefTail));
-    put(kVehicleFromRefUnwind, kVehicleFromRefUnwindInfo, sizeof(kVehicleFromRefUnwindInfo));
-    if (!commit(kVehicleFromRefCallee, 16, PAGE_EXECUTE_READWRITE)) return;
-    put_jump(kVehicleFromRefCallee, reinterpret_cast<const void*>(routines.vehicle_from_ref));
-    put_jump(kPlateHolderById + 12, reinterpret_cast<const void*>(routines.plate_holder_by_id));
-
-    function_.BeginAddress = static_cast<DWORD>(kVehicleFromRef);
-    function_.EndAddress = static_cast<DWORD>(kVehicleFromRefEnd);
-    function_.UnwindData = static_cast<DWORD>(kVehicleFromRefUnwind);
-    table_added_ = RtlAddFunctionTable(&function_, 1, base()) != 0;
-    FlushInstructionCache(GetCurrentProcess(), base_, kSizeOfImage);
-    ready_ = table_added_;
+    const vornsim::os::win32::RoutineTarget targets[] = {
+        {kVehicleFromRef, reinterpret_cast<const void*>(routines.vehicle_from_ref)},
+        {kPlateHolderById, reinterpret_cast<const void*>(routines.plate_holder_by_id)}};
+    bodies_ = std::make_unique<vornsim::os::win32::RoutineBodies>(base_, targets);
+    ready_ = bodies_->ready();
 }
 
 StandInImage::~StandInImage() {
-    if (table_added_) RtlDeleteFunctionTable(&function_);
+    bodies_.reset();
     if (base_ != nullptr) VirtualFree(base_, 0, MEM_RELEASE);
 }
 
@@ -102,12 +83,6 @@ bool StandInImage::commit(std::uint64_t rva, std::size_t length, DWORD protectio
 
 void StandInImage::put(std::uint64_t rva, const void* bytes, std::size_t length) {
     std::memcpy(base_ + rva, bytes, length);
-}
-
-void StandInImage::put_jump(std::uint64_t rva, const void* target) {
-    const unsigned char jump[] = {0xFF, 0x25, 0x00, 0x00, 0x00, 0x00};  // jmp [rip+0]
-    put(rva, jump, sizeof(jump));
-    put(rva + sizeof(jump), &target, sizeof(target));
 }
 
 }  // namespace host

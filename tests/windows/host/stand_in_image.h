@@ -3,12 +3,16 @@
 // the entry bytes of every routine the plugin checks, at their offsets from a base the system
 // picks. Two routines run: the vehicle lookup (whose fixed entry bytes push, reserve stack and
 // call on, so it gets unwind data of its own, as a compiled routine has) and the plate-holder
-// lookup; each ends in a host function that decides how it behaves. Written from the published
+// lookup; each ends in a host function that decides how it behaves (the code behind their entry
+// bytes is the simulated game's, sim/os/win32/routine_bodies.h). Written from the published
 // tables, not the plugin's headers.
 
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
+
+#include "sim/os/win32/routine_bodies.h"
 
 namespace host {
 
@@ -32,12 +36,9 @@ class StandInImage {
   private:
     bool commit(std::uint64_t rva, std::size_t length, DWORD protection);
     void put(std::uint64_t rva, const void* bytes, std::size_t length);
-    // An absolute jump at `rva` to `target`.
-    void put_jump(std::uint64_t rva, const void* target);
 
     unsigned char* base_ = nullptr;
-    RUNTIME_FUNCTION function_{};
-    bool table_added_ = false;
+    std::unique_ptr<vornsim::os::win32::RoutineBodies> bodies_;
     bool ready_ = false;
 };
 

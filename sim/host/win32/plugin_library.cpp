@@ -1,0 +1,32 @@
+#include "sim/host/plugin_library.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace vornsim {
+
+PluginLibrary::PluginLibrary(const std::filesystem::path& file) {
+    HMODULE module = LoadLibraryW(file.wstring().c_str());
+    if (module == nullptr)
+        throw std::runtime_error("LoadLibraryW: error " + std::to_string(GetLastError()));
+    handle_ = module;
+    init_ = reinterpret_cast<InitFn>(symbol("vorn_plugin_init"));
+    shutdown_ = reinterpret_cast<ShutdownFn>(symbol("vorn_plugin_shutdown"));
+    if (init_ == nullptr || shutdown_ == nullptr) {
+        FreeLibrary(module);
+        throw std::runtime_error("plugin lacks vorn_plugin_init or vorn_plugin_shutdown");
+    }
+}
+
+// FreeLibrary unloads it, unless the plugin pinned itself.
+PluginLibrary::~PluginLibrary() {
+    FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+void* PluginLibrary::symbol(const char* name) const {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
+}
+
+}  // namespace vornsim
