@@ -45,9 +45,9 @@ bool differs(float a, float b) {
 }
 
 // Checks one controller's four wheel entries; `out_differs` tells whether any draws another size.
-bool inspect_controller(std::uint64_t controller, Kind kind, const WheelRenderIds& wheel_ids,
+// `fields` is the controller's own view, covering its wheel list to its slots.
+bool inspect_controller(const GameObjectView& fields, Kind kind, const WheelRenderIds& wheel_ids,
                         const RequestedDimensions& requested, bool& out_differs) {
-    const GameObjectView fields(controller, kControllerWheels, kControllerSlots + 8);
     std::uint64_t list = 0, slots = 0;
     std::uint32_t list_count = 0, slot_count = 0;
     if (!fields.read(kControllerWheels, list)) return false;
@@ -125,7 +125,9 @@ bool find_render_controllers(std::uint64_t image_base, std::uint64_t vehicle,
             const std::uint64_t component = components[c];
             std::uint64_t type = 0;
             std::int32_t order = 0;
-            const GameObjectView fields(component, 0, kComponentOrder + sizeof(order));
+            // Its type and order and, should it be a controller, the controller's fields:
+            // nothing is written or called between them.
+            const GameObjectView fields(component, 0, kControllerSlots + 8);
             if (!fields.read(0, type) || !fields.read(kComponentOrder, order)) return false;
             if (order < 0) continue;
             Kind kind_found;
@@ -139,7 +141,7 @@ bool find_render_controllers(std::uint64_t image_base, std::uint64_t vehicle,
             bool& slot_differs = kind_found == Kind::tire ? found.tire_differs : found.rim_differs;
             // Two controllers of one kind: which one draws the wheels is unknown.
             if (slot != 0) return false;
-            if (!inspect_controller(component, kind_found, wheel_ids, requested, slot_differs))
+            if (!inspect_controller(fields, kind_found, wheel_ids, requested, slot_differs))
                 return false;
             slot = component;
         }

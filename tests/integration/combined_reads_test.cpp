@@ -47,6 +47,17 @@ const vornsim::CollisionObjects& collision(vornsim::SimGame& g, VehicleRef r) {
 
 TEST_F(CombinedReads, AShortReadAtOneFieldRefusesAsThatFieldAlwaysDid) {
     const std::vector<Case> cases = {
+        {"controller type", [](auto& g, auto r) { return tire(g, r); }, kWaiting},
+        {"controller order", [](auto& g, auto r) { return tire(g, r) + rf::kComponentOrder; },
+         kWaiting},
+        {"between a controller's order and its wheel list",
+         [](auto& g, auto r) { return tire(g, r) + rf::kComponentOrder + 8; }, ""},
+        {"past a plain component's order",
+         [](auto& g, auto r) {
+             return peek<std::uint64_t>(group(g, r, 0) + rf::kGroupComponents) +
+                    rf::kComponentOrder + 8;
+         },
+         ""},
         {"controller wheel list",
          [](auto& g, auto r) { return tire(g, r) + rf::kControllerWheels; }, kWaiting},
         {"controller slot count",

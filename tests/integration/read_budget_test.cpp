@@ -47,7 +47,7 @@ TEST_F(WriterReadBudget, AFullApplicationAtUnchangedSizesLooksUpEachObjectOnce) 
     settings.rear_wheel_width_percent = 120;
     std::string message;
     ASSERT_TRUE(apply_stance(binding, settings, message)) << message;
-    EXPECT_LE(reads_of([&] { EXPECT_TRUE(apply_stance(binding, settings, message)); }), 73u);
+    EXPECT_LE(reads_of([&] { EXPECT_TRUE(apply_stance(binding, settings, message)); }), 71u);
     // At the bind sizes nothing asks for the render controllers or the collision.
     ASSERT_TRUE(apply_stance(binding, StanceSettings{}, message)) << message;
     EXPECT_LE(reads_of([&] { EXPECT_TRUE(apply_stance(binding, StanceSettings{}, message)); }),

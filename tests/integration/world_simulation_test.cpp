@@ -164,7 +164,6 @@ class WorldRun {
     void act() {
         expire_faults();
         if (clone_ignored_steps_ > 0 && --clone_ignored_steps_ == 0) set_clone_ignored(false);
-        if (stand_down_steps_ > 0 && --stand_down_steps_ == 0) stand_down();
         const std::uint64_t roll = below(100);
         if (roll < 8 || vehicles_.empty()) return create();
         if (roll < 18) return enter();
@@ -400,16 +399,14 @@ class WorldRun {
     // settings want resized stays shared with the model. Not a fault: the plugin's records stay
     // what they were.
     void set_clone_ignored(bool on) {
-        clone_ignored_steps_ = on ? 3 + static_cast<int>(below(15)) : 0;
+        clone_ignored_steps_ = on ? 5 + static_cast<int>(below(40)) : 0;
         game_->set_collision_quirk(on ? vornsim::CollisionQuirk::clone_ignored
                                       : vornsim::CollisionQuirk::none);
         clone_calls_ = game_->routine_calls(vornsim::game_rva::kCloneCompositePart);
         note(std::string("the clone routine ") + (on ? "ignores" : "answers") + " its calls");
     }
-    // The game asks the plugin to stand down for a while, as for a scene of its own.
     void stand_down() {
         stand_down_ = !stand_down_;
-        stand_down_steps_ = stand_down_ ? 3 + static_cast<int>(below(30)) : 0;
         game_->set_stand_down(stand_down_);
         note(std::string("stand-down ") + (stand_down_ ? "on" : "off"));
         disturb();
@@ -430,11 +427,10 @@ class WorldRun {
             }
             ids += " " + std::string(kStanceCommandNames[id]);
             // The adjustments from the front diameter on change wheel sizes.
-            if (id >= kFirstSize && id <= stance_command::kLastAdjustment && chance(70))
-                ignore_clones = true;
+            if (id >= kFirstSize && id <= stance_command::kLastAdjustment) ignore_clones = true;
         }
         note("queue" + ids);
-        // Often just when the first new wheel size asks for a cylinder of the car's own.
+        // Just when a new wheel size may ask for a cylinder of the car's own.
         if (ignore_clones && clone_ignored_steps_ == 0) set_clone_ignored(true);
     }
     // The air suspension's words as the menu or a preset key sends them, and some it does not.
@@ -876,7 +872,6 @@ class WorldRun {
     std::vector<WorldVehicle> vehicles_;
     std::vector<ActiveFault> faults_;
     bool stand_down_ = false;
-    int stand_down_steps_ = 0;
     int quiet_heavy_ticks_ = 0;
     std::uint64_t last_generation_ = 0;
     std::size_t log_seen_ = 0;
