@@ -1,7 +1,7 @@
 // vorn-sim: plays a scenario through the real plugin library in the stand-in world and prints
 // what a user would see: the host log, the vehicles' geometry, the menu's state and the files.
 //
-//   vorn-sim [--quiet] [--plugin FILE] [--keep-data DIR] [SCENARIO_FILE]
+//   vorn-sim [--help] [--quiet] [--plugin FILE] [--keep-data DIR] [SCENARIO_FILE]
 //
 // Without a scenario file it plays the embedded default tour; --quiet leaves out the plugin's
 // status lines; --keep-data copies the plugin's data folder, as the scenario left it, to DIR
@@ -22,6 +22,11 @@
 #include "sim/os/standard_output.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: vorn-sim [--quiet] [--plugin FILE] [--keep-data DIR] [SCENARIO_FILE]\n"
+    "Plays SCENARIO_FILE (or the default tour) through the plugin and prints what a player\n"
+    "would see; the pictures go to out/. The scenario steps are listed in the README.\n";
 
 std::string read_text(const char* path) {
     std::ifstream in(path, std::ios::binary);
@@ -45,6 +50,12 @@ int main(int argc, char** argv) {
                 quiet = true;
             else if (std::strcmp(argv[i], "--keep-data") == 0 && i + 1 < argc)
                 keep_data = argv[++i];
+            else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+                std::fputs(kUsage, stdout);
+                return 0;
+            } else if (argv[i][0] == '-' && argv[i][1] == '-')
+                throw std::runtime_error(std::string("unknown option ") + argv[i] +
+                                         " (--help lists them)");
             else
                 text = read_text(argv[i]);
         }
