@@ -110,14 +110,12 @@ void VehicleWorld::remove(VehicleRef ref) {
 }
 
 void VehicleWorld::reuse_reference(VehicleRef ref, const VehicleDesign& design, bool same_address) {
-    if (same_address) {
-        std::unique_ptr<PlacedObject> body = std::move(at(ref).body);
-        remove(ref);
-        vehicles_[key_of(ref)] = build(ref, design, std::move(body));
-        return;
-    }
-    // Built before the old one goes, so the new vehicle never lands at the old object's address.
-    std::unique_ptr<SimVehicle> replacement = build(ref, design);
+    // Built before the old one goes, so that no new object lands at an old one's address (only
+    // the vehicle object, when asked): the allocator's own reuse of freed pages differs between
+    // systems and runs.
+    std::unique_ptr<PlacedObject> body;
+    if (same_address) body = std::move(at(ref).body);
+    std::unique_ptr<SimVehicle> replacement = build(ref, design, std::move(body));
     remove(ref);
     vehicles_[key_of(ref)] = std::move(replacement);
 }

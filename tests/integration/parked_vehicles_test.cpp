@@ -1,5 +1,7 @@
 // Vehicles the player has left keep their stance while the game keeps them.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "sim/game/native_hashes.h"
@@ -86,6 +88,39 @@ TEST_F(ParkedVehicles, AThreeWheelerInAParkedCarsPlaceKeepsTheRecordAndGetsNothi
         EXPECT_EQ(now.wheels[k].height_offset_m, built.wheels[k].height_offset_m) << k;
         EXPECT_EQ(now.wheels[k].basis, built.wheels[k].basis) << k;
     }
+}
+
+// The game rebuilds a parked car in its own place: only the vehicle object keeps its address
+// (whatever pages the system hands out again), so the binding is recovered and the stance
+// comes back with the recovery's message.
+TEST_F(ParkedVehicles, ACarRebuiltInItsPlaceIsRecoveredWithItsMessage) {
+    const VehicleRef car = enter({0xff, "AB 12", 4});
+    command(*stance_command_id("front_width_up"), 4);
+    command(*stance_command_id("rear_height_down"), 2);
+    const std::string tuned = to_text(game().report(car));
+    game().leave_vehicle();
+    heavy_tick();
+    ASSERT_EQ(parked().size(), 1u);
+    const vornsim::VehicleObjects before = game().objects(car);
+    host().clear_log();
+
+    game().reuse_reference(car, {0xff, "AB 12", 4}, true);
+    const vornsim::VehicleObjects after = game().objects(car);
+    ASSERT_EQ(after.vehicle, before.vehicle);
+    std::vector<std::uint64_t> old_objects = {before.wheel_set};
+    old_objects.insert(old_objects.end(), before.wheels.begin(), before.wheels.end());
+    old_objects.insert(old_objects.end(), before.suspensions.begin(), before.suspensions.end());
+    std::vector<std::uint64_t> new_objects = {after.wheel_set};
+    new_objects.insert(new_objects.end(), after.wheels.begin(), after.wheels.end());
+    new_objects.insert(new_objects.end(), after.suspensions.begin(), after.suspensions.end());
+    for (std::uint64_t o : new_objects)
+        EXPECT_EQ(std::count(old_objects.begin(), old_objects.end(), o), 0) << std::hex << o;
+
+    heavy_tick();
+    EXPECT_EQ(host().count(2, "Rakoda parked geometry recovered for plate AB 12"), 1u);
+    ASSERT_EQ(parked().size(), 1u);
+    EXPECT_TRUE(parked()[0].applied);
+    EXPECT_EQ(to_text(game().report(car)), tuned);
 }
 
 TEST_F(ParkedVehicles, AnUnavailableVehicleIsReportedOncePerEpisode) {
