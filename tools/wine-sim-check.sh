@@ -21,11 +21,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-for tool in wine wineserver xvfb-run; do
-  command -v "$tool" >/dev/null ||
-    { echo "$tool not found: apt-get install --no-install-recommends wine wine64 xvfb xauth"; exit 1; }
-done
-
 cmake --preset default >/dev/null
 cmake --build --preset default --target vorn-sim rakoda >/dev/null
 cmake --preset windows >/dev/null
@@ -37,15 +32,8 @@ declare -A not_on_windows=(
   [input]="pads and another program's window are not simulated on the real desktop"
 )
 
-work=$(mktemp -d)
-# No debugger: a crash ends the run (and fails the check) instead of waiting for one.
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-DISPLAY='' timeout 180 wineboot --init >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
+source tools/wine-prefix.sh xvfb-run
+work=$wine_work
 
 names=(default)
 for file in sim/scenarios/*.txt; do names+=("$(basename "$file" .txt)"); done

@@ -10,26 +10,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-for tool in wine wineserver xvfb-run; do
-  command -v "$tool" >/dev/null ||
-    { echo "$tool not found: apt-get install --no-install-recommends wine wine64 xvfb xauth"; exit 1; }
-done
-
 cmake --preset windows >/dev/null
 cmake --build --preset windows >/dev/null
 
-prefix=$(mktemp -d)
-# No debugger: a crash ends the run (and fails the check) instead of waiting for one.
-export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  rm -rf "$prefix"
-}
-trap cleanup EXIT
-
-# The prefix's one-time set-up, headless and quiet; its server ends before the display comes.
-DISPLAY='' timeout 180 wineboot --init >/dev/null 2>&1 || { echo "wineboot failed in $prefix"; exit 1; }
-wineserver -w
+source tools/wine-prefix.sh xvfb-run
 
 args=(--plugin "$(winepath -w build/windows/src/rakoda.dll)")
 [ $# -gt 0 ] && args+=("$(winepath -w "$1")")
