@@ -10,7 +10,7 @@ namespace rakoda {
 // True when a vehicle is tracked after the call. `reported`: this heavy tick's capture of the
 // vehicle the game reports for the player, with nothing written to it since; it serves when it
 // is the vehicle the player sits in.
-bool track_player_vehicle(const std::optional<VehicleCapture>& reported = std::nullopt);
+bool track_player_vehicle(const std::optional<VehicleCapture>& reported);
 
 // Applies `settings` to the tracked vehicle; raises with the reason when it cannot.
 void apply_tracked_geometry();
