@@ -9,6 +9,9 @@
 namespace vornsim {
 
 struct WheelReport {
+    // False when a page under the wheel's pose or suspension could not be read; the values
+    // below are then zero.
+    bool read = true;
     float x_m = 0.0f;
     // Rotation of the pose basis about the forward axis, as the game holds it; the sign flips
     // between the sides.
@@ -20,6 +23,13 @@ struct WheelReport {
 
 struct VehicleReport {
     std::vector<WheelReport> wheels;
+
+    // Every wheel was read.
+    bool whole() const {
+        for (const WheelReport& w : wheels)
+            if (!w.read) return false;
+        return true;
+    }
 };
 
 std::string to_text(const VehicleReport& report);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "sim/os/own_memory.h"
+
 namespace vornsim {
 
 enum class PageAccess { none, read_only, read_write };
@@ -50,6 +52,16 @@ T peek(std::uint64_t address) {
     T value;
     std::memcpy(&value, reinterpret_cast<const void*>(address), sizeof(T));
     return value;
+}
+
+// The world's own look at the game's memory, for its reports: where a scenario made a page
+// under it unreadable this answers false, with `value` unchanged, where peek() would fault.
+template <typename T>
+bool look(std::uint64_t address, T& value) {
+    T read;
+    if (!os::read_own_memory(address, &read, sizeof(T))) return false;
+    value = read;
+    return true;
 }
 
 }  // namespace vornsim

@@ -10,6 +10,9 @@
 namespace vornsim {
 
 struct WheelSizeReport {
+    // False when a page under the wheel's sizes could not be read; the values below are then
+    // zero.
+    bool read = true;
     float radius_m = 0.0f;
     float rim_radius_m = 0.0f;
     float width_m = 0.0f;
@@ -26,6 +29,7 @@ struct WheelSizesReport {
     std::vector<WheelSizeReport> wheels;
 };
 
+// A wheel on a page the scenario made unreadable is reported as not read.
 WheelSizesReport wheel_sizes_report(const SimVehicle& vehicle);
 std::string to_text(const WheelSizesReport& report);
 

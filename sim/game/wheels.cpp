@@ -84,11 +84,21 @@ void build_wheel(std::uint64_t w, std::uint64_t u, std::uint64_t body, std::size
     poke<float>(u + kStrutInBlock + suspension_field::kStrutBase, kStrutBase);
 }
 
+std::uint64_t pose_translation_in_slot(std::uint64_t wheel, std::uint32_t slot) {
+    return wheel + wheel_field::kPoseTranslation + wheel_field::kPoseStride * slot;
+}
+
 }  // namespace
 
 std::uint64_t pose_translation(std::uint64_t wheel) {
-    const auto slot = peek<std::uint32_t>(wheel + wheel_field::kPoseIndex);
-    return wheel + wheel_field::kPoseTranslation + wheel_field::kPoseStride * slot;
+    return pose_translation_in_slot(wheel, peek<std::uint32_t>(wheel + wheel_field::kPoseIndex));
+}
+
+bool look_up_pose_translation(std::uint64_t wheel, std::uint64_t& translation) {
+    std::uint32_t slot = 0;
+    if (!look(wheel + wheel_field::kPoseIndex, slot)) return false;
+    translation = pose_translation_in_slot(wheel, slot);
+    return true;
 }
 
 WheelSet::WheelSet(std::uint64_t body, const VehicleDesign& design, ObjectPlacer& placer)
@@ -166,15 +176,22 @@ void WheelSet::fill(VehicleObjects& objects) const {
 VehicleReport WheelSet::report() const {
     VehicleReport out;
     for (std::size_t i = 0; i < size(); ++i) {
-        const std::uint64_t translation = pose_translation(wheel(i));
-        const std::uint64_t third_row = translation - 48 + 32;
         WheelReport r;
-        r.x_m = peek<float>(translation);
-        r.roll_deg = static_cast<float>(
-            std::atan2(peek<float>(third_row), peek<float>(third_row + 8)) * 180.0 / kPi);
-        r.height_offset_m = peek<float>(suspension(i) + suspension_field::kHeightOffset);
-        std::memcpy(r.basis.data(), reinterpret_cast<const void*>(translation - 48),
-                    sizeof(r.basis));
+        // The pose basis with the translation's x right after it.
+        struct {
+            std::array<float, 12> basis;
+            float x;
+        } pose{};
+        std::uint64_t translation = 0;
+        float height_offset = 0.0f;
+        r.read = look_up_pose_translation(wheel(i), translation) && look(translation - 48, pose) &&
+                 look(suspension(i) + suspension_field::kHeightOffset, height_offset);
+        if (r.read) {
+            r.x_m = pose.x;
+            r.roll_deg = static_cast<float>(std::atan2(pose.basis[8], pose.basis[10]) * 180.0 / kPi);
+            r.height_offset_m = height_offset;
+            r.basis = pose.basis;
+        }
         out.wheels.push_back(r);
     }
     return out;

@@ -73,6 +73,7 @@ class WheelSet {
     void set_lowered(bool on);
 
     void fill(VehicleObjects& objects) const;
+    // A wheel on a page the scenario made unreadable is reported as not read.
     VehicleReport report() const;
 
   private:
@@ -85,5 +86,7 @@ class WheelSet {
 
 // Where the wheel's current pose keeps its translation; its basis lies 48 bytes before.
 std::uint64_t pose_translation(std::uint64_t wheel);
+// The same for the world's own reports: false where the wheel's pose index cannot be read.
+bool look_up_pose_translation(std::uint64_t wheel, std::uint64_t& translation);
 
 }  // namespace vornsim

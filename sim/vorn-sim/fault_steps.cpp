@@ -32,7 +32,12 @@ std::uint64_t part_address(const ScenarioStep& step, const VehicleObjects& objec
         const std::string kind = part.substr(0, colon);
         const std::size_t i = wheel_index(step, part.substr(colon + 1));
         if (kind == "wheel" && i < objects.wheels.size()) return objects.wheels[i];
-        if (kind == "pose" && i < objects.wheels.size()) return pose_translation(objects.wheels[i]);
+        std::uint64_t translation = 0;
+        if (kind == "pose" && i < objects.wheels.size()) {
+            if (look_up_pose_translation(objects.wheels[i], translation)) return translation;
+            throw ScenarioError(step.line,
+                                "cannot find " + part + ": its pose index cannot be read");
+        }
         if (kind == "suspension" && i < objects.suspensions.size()) return objects.suspensions[i];
     }
     throw ScenarioError(step.line, "no part " + part + " (vehicle, wheel-set, wheel:N, pose:N, "

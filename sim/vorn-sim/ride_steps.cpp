@@ -80,7 +80,11 @@ void ScenarioRunner::record_ride() {
     for (auto& [name, v] : vehicles_) {
         Ride& ride = rides_[name];
         try {
-            ride.samples.push_back({ride_time_, game_->report(v.ref)});
+            VehicleReport report = game_->report(v.ref);
+            if (report.whole())
+                ride.samples.push_back({ride_time_, std::move(report)});
+            else
+                ++ride.unread_ticks;
         } catch (const std::out_of_range&) {
             // The game deleted the vehicle: nothing to see.
         }
@@ -114,14 +118,17 @@ void ScenarioRunner::plot_ride(const ScenarioStep& step) {
     const NamedVehicle& v = vehicles_.at(name);
     const fs::path file = step.word(1, "an SVG file");
     Ride& ride = rides_[name];
-    write_picture(
-        step, file,
-        ride_plot_svg(name + ": the ride over " + std::to_string(ride.samples.size()) + " ticks",
-                      ride.samples, ride.built, stored_presets(v.design), ride.events));
-    out_ << "plot of " << name << " (" << ride.samples.size() << " ticks) written to "
-         << file.string() << '\n';
+    std::string ticks = std::to_string(ride.samples.size()) + " ticks";
+    if (ride.unread_ticks > 0)
+        ticks += ", " + std::to_string(ride.unread_ticks) +
+                 " more left out where its wheels could not be read";
+    write_picture(step, file,
+                  ride_plot_svg(name + ": the ride over " + ticks, ride.samples, ride.built,
+                                stored_presets(v.design), ride.events));
+    out_ << "plot of " << name << " (" << ticks << ") written to " << file.string() << '\n';
     ride.samples.clear();
     ride.events.clear();
+    ride.unread_ticks = 0;
 }
 
 void ScenarioRunner::print_loftra(const ScenarioStep& step) {
@@ -131,14 +138,18 @@ void ScenarioRunner::print_loftra(const ScenarioStep& step) {
     const Driving& d = game_->driving(ref);
     const Ride& ride = rides_[name];
     const VehicleReport now = game_->report(ref);
-    const AxleReading front = read_axle(now, ride.built, true);
-    const AxleReading rear = read_axle(now, ride.built, false);
     char line[160];
-    std::snprintf(line, sizeof line,
-                  "loftra of %s: engine %s, %.1f km/h; ride height %+.1f mm front, %+.1f mm rear\n",
-                  name.c_str(), d.engine_on ? "on" : "off", d.speed_mps * 3.6, front.height_mm,
-                  rear.height_mm);
+    std::snprintf(line, sizeof line, "loftra of %s: engine %s, %.1f km/h; ", name.c_str(),
+                  d.engine_on ? "on" : "off", d.speed_mps * 3.6);
     out_ << line;
+    if (now.whole()) {
+        std::snprintf(line, sizeof line, "ride height %+.1f mm front, %+.1f mm rear\n",
+                      read_axle(now, ride.built, true).height_mm,
+                      read_axle(now, ride.built, false).height_mm);
+        out_ << line;
+    } else {
+        out_ << "ride height cannot be read\n";
+    }
     const std::string settings =
         file_text(folder_->data() / "airlift" / "vehicles" / data_file_name(v.design));
     out_ << "  settings file: " << (settings.empty() ? "none\n" : "\n" + settings);

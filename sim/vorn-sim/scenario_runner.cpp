@@ -320,9 +320,13 @@ void ScenarioRunner::draw(const ScenarioStep& step) {
     const std::string& name = step.word(0, "a vehicle name");
     const VehicleRef ref = vehicle(step, 0);
     const fs::path file = step.word(1, "an SVG file");
-    write_picture(
-        step, file,
-        draw_stance_svg("The stance of " + name, game_->report(ref), game_->wheel_sizes(ref)));
+    const VehicleReport geometry = game_->report(ref);
+    const WheelSizesReport sizes = game_->wheel_sizes(ref);
+    for (std::size_t i = 0; i < geometry.wheels.size(); ++i)
+        if (!geometry.wheels[i].read || !sizes.wheels[i].read)
+            throw ScenarioError(step.line, "cannot draw " + name + ": wheel " + std::to_string(i) +
+                                               " cannot be read");
+    write_picture(step, file, draw_stance_svg("The stance of " + name, geometry, sizes));
     out_ << "drew " << name << " to " << file.string() << '\n';
 }
 

@@ -103,6 +103,7 @@ class ScenarioRunner {
         VehicleReport built;
         std::vector<RideSample> samples;
         std::vector<RideEvent> events;
+        int unread_ticks = 0;  // left out: a wheel lay on a page the scenario made unreadable
     };
     std::map<std::string, Ride> rides_;
     double ride_time_ = 0.0;
