@@ -108,11 +108,9 @@ ImportSlots write_import_directory(std::uint64_t base, const ImportRegions& regi
                 cursor += round_up(2 + f.name.size() + 1, 2);
                 key += f.name;
             }
-            for (int n = 2; slots.count(key) != 0; ++n)
-                key = key.substr(0, key.find('@')) + "@" + std::to_string(n);
             poke<std::uint64_t>(base + name_table + 8 * i, entry);
             poke<std::uint64_t>(base + address_table + 8 * i, f.address);
-            slots[key] = base + address_table + 8 * i;
+            add_import_slot(slots, key, base + address_table + 8 * i);
         }
         poke<std::uint64_t>(base + name_table + 8 * lib.functions.size(), 0);
         poke<std::uint64_t>(base + address_table + 8 * lib.functions.size(), 0);

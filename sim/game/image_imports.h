@@ -31,6 +31,14 @@ std::vector<ImportedLibrary> game_imports();
 // imported twice has its later slots under "library!function@2" and so on.
 using ImportSlots = std::map<std::string, std::uint64_t>;
 
+// Adds `slot` under `key`, or under "key@2", "key@3"... when the function has a slot there
+// already.
+inline void add_import_slot(ImportSlots& slots, const std::string& key, std::uint64_t slot) {
+    std::string free_key = key;
+    for (int n = 2; slots.count(free_key) != 0; ++n) free_key = key + "@" + std::to_string(n);
+    slots.emplace(free_key, slot);
+}
+
 // The regions an import directory occupies, relative to the image base.
 struct ImportRegions {
     std::uint64_t directory_rva = 0;   // descriptors, name tables, hint/names, library names

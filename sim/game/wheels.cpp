@@ -188,7 +188,8 @@ VehicleReport WheelSet::report() const {
                  look(suspension(i) + suspension_field::kHeightOffset, height_offset);
         if (r.read) {
             r.x_m = pose.x;
-            r.roll_deg = static_cast<float>(std::atan2(pose.basis[8], pose.basis[10]) * 180.0 / kPi);
+            r.roll_deg =
+                static_cast<float>(std::atan2(pose.basis[8], pose.basis[10]) * 180.0 / kPi);
             r.height_offset_m = height_offset;
             r.basis = pose.basis;
         }

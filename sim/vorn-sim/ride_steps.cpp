@@ -120,8 +120,8 @@ void ScenarioRunner::plot_ride(const ScenarioStep& step) {
     Ride& ride = rides_[name];
     std::string ticks = std::to_string(ride.samples.size()) + " ticks";
     if (ride.unread_ticks > 0)
-        ticks += ", " + std::to_string(ride.unread_ticks) +
-                 " more left out where its wheels could not be read";
+        ticks += ", and " + std::to_string(ride.unread_ticks) +
+                 " left out where its wheels could not be read";
     write_picture(step, file,
                   ride_plot_svg(name + ": the ride over " + ticks, ride.samples, ride.built,
                                 stored_presets(v.design), ride.events));

@@ -34,11 +34,12 @@ TEST(VornSimProtectedParts, ReportsSayWhatTheyCannotReadAndReadAgainOnceThePageI
     for (const Part& part : kParts) {
         SCOPED_TRACE(part.name);
         const std::string plot = (temp.path() / "ride.svg").string();
-        const std::string printed = play_scenario(
-            std::string("vehicle car\nenter car\nwait 0.1\n") + "protect car " + part.name +
-            " none\nwait 0.1\nprint geometry car\nprint wheels car\nprint loftra car\n"
-            "plot car " + plot + "\n" + "protect car " + part.name +
-            " read-write\nwait 0.1\nprint geometry car\nprint wheels car\nplot car " + plot + "\n");
+        const std::string protect = std::string("protect car ") + part.name;
+        const std::string look = "wait 0.1\nprint geometry car\nprint wheels car\n";
+        const std::string printed =
+            play_scenario("vehicle car\nenter car\nwait 0.1\n" + protect + " none\n" + look +
+                          "print loftra car\nplot car " + plot + "\n" + protect + " read-write\n" +
+                          look + "plot car " + plot + "\n");
         const std::size_t shut = printed.find(" none\n");
         const std::size_t back = printed.find(" read-write\n");
         ASSERT_NE(shut, std::string::npos) << printed;
@@ -48,11 +49,10 @@ TEST(VornSimProtectedParts, ReportsSayWhatTheyCannotReadAndReadAgainOnceThePageI
 
         EXPECT_NE(while_shut.find(kGeometryUnread), std::string::npos) << printed;
         EXPECT_NE(while_shut.find("front right x +0.7800 m"), std::string::npos) << printed;
-        EXPECT_EQ(while_shut.find(kSizesUnread) != std::string::npos, part.sizes_unread)
-            << printed;
+        EXPECT_EQ(while_shut.find(kSizesUnread) != std::string::npos, part.sizes_unread) << printed;
         EXPECT_NE(while_shut.find("ride height cannot be read"), std::string::npos) << printed;
         // 6 ticks recorded before, 6 left out after the page went.
-        EXPECT_NE(while_shut.find("plot of car (6 ticks, 6 more left out where its wheels could "
+        EXPECT_NE(while_shut.find("plot of car (6 ticks, and 6 left out where its wheels could "
                                   "not be read)"),
                   std::string::npos)
             << printed;

@@ -9,6 +9,7 @@
 
 #include "check.h"
 #include "platform/memory.h"
+#include "sim/os/own_memory.h"
 #include "sim/os/short_reads.h"
 #include "sim/os/win32/process_reads.h"
 
@@ -115,6 +116,27 @@ void check_short_reads() {
     }
 }
 
+// The world's own reads (its reports, the host's script runtime) fail where Windows' would, but
+// know nothing of the marks, which are damage under the plugin.
+void check_own_reads() {
+    for (const ShortCase& c : short_cases) {
+        TwoPages pages;
+        std::size_t prefix = 0;
+        const auto from = reinterpret_cast<std::uint64_t>(c.prepare(pages, prefix));
+        unsigned char buffer[16];
+        const bool marked = std::strcmp(c.name, "across a marked address") == 0;
+        if (!CHECK(vornsim::os::read_own_memory(from, buffer, sizeof(buffer)) == marked))
+            std::printf("  case: %s\n", c.name);
+        vornsim::os::clear_short_reads();
+    }
+    TwoPages pages;
+    CHECK(pages.commit_second(PAGE_READONLY));
+    unsigned char buffer[16];
+    CHECK(vornsim::os::read_own_memory(reinterpret_cast<std::uint64_t>(pages.second() - 8), buffer,
+                                       sizeof(buffer)));
+    CHECK(std::memcmp(buffer, pages.second() - 8, sizeof(buffer)) == 0);
+}
+
 void check_whole_reads() {
     TwoPages pages;
     CHECK(pages.commit_second(PAGE_READONLY));
@@ -159,6 +181,7 @@ void check_redirect() {
 
 void check_windows_reads() {
     check_short_reads();
+    check_own_reads();
     check_whole_reads();
     check_redirect();
 }

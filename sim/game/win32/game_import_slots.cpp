@@ -47,8 +47,8 @@ ImportSlots game_import_slots(SimImage&, const std::vector<ImportedLibrary>&) {
     (void)used;
     ImportSlots slots;
     for (const os::win32::ImportSlot& s : os::win32::import_slots(GetModuleHandleW(nullptr)))
-        slots.emplace(library_key(s.library) + "!" + s.function,
-                      reinterpret_cast<std::uint64_t>(s.slot));
+        add_import_slot(slots, library_key(s.library) + "!" + s.function,
+                        reinterpret_cast<std::uint64_t>(s.slot));
     return slots;
 }
 

@@ -25,7 +25,20 @@ bool readable(const MEMORY_BASIC_INFORMATION& info) {
     return info.State == MEM_COMMIT && (info.Protect & (PAGE_NOACCESS | PAGE_GUARD)) == 0;
 }
 
-// How many of `size` bytes at `address` lie on readable pages, one query per region.
+std::atomic<unsigned> copying_reads_cut_short{0};
+
+// Import address tables may lie on read-only pages.
+bool store_slot(void** slot, void* value) {
+    DWORD previous = 0;
+    if (VirtualProtect(slot, sizeof(*slot), PAGE_READWRITE, &previous) == 0) return false;
+    *slot = value;
+    VirtualProtect(slot, sizeof(*slot), previous, &previous);
+    return true;
+}
+
+}  // namespace
+
+// One query per region.
 std::size_t readable_pages(std::uintptr_t address, std::size_t size) {
     const std::uintptr_t end = size > std::numeric_limits<std::uintptr_t>::max() - address
                                    ? std::numeric_limits<std::uintptr_t>::max()
@@ -40,19 +53,6 @@ std::size_t readable_pages(std::uintptr_t address, std::size_t size) {
     }
     return std::min(at, end) - address;
 }
-
-std::atomic<unsigned> copying_reads_cut_short{0};
-
-// Import address tables may lie on read-only pages.
-bool store_slot(void** slot, void* value) {
-    DWORD previous = 0;
-    if (VirtualProtect(slot, sizeof(*slot), PAGE_READWRITE, &previous) == 0) return false;
-    *slot = value;
-    VirtualProtect(slot, sizeof(*slot), previous, &previous);
-    return true;
-}
-
-}  // namespace
 
 BOOL WINAPI read_process_memory_as_windows(HANDLE process, LPCVOID address, LPVOID buffer,
                                            SIZE_T size, SIZE_T* bytes_read) {

@@ -6,10 +6,16 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
 namespace vornsim::os::win32 {
+
+// How many of `size` bytes at `address` lie on pages Windows would read: committed, and neither
+// no-access nor a guard page.
+std::size_t readable_pages(std::uintptr_t address, std::size_t size);
 
 // ReadProcessMemory, Windows' way for this process: when a page of the range is not committed,
 // no-access or a guard page, or the range covers an address marked with mark_short_read(), the
