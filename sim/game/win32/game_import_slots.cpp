@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "sim/game/image_imports.h"
+#include "sim/os/xinput.h"
 
 // mingw names each import slot __imp_<function>: naming them here makes this program import
 // every function the game's frame calls through its slots.
@@ -33,9 +34,20 @@ std::string library_key(const char* name) {
     return key;
 }
 
+// The loader bound the pad slot to the system's XInput, which finds no pad on the virtual
+// display; the pads the player holds are the world's, so the slot is bound to the world's XInput,
+// before any plugin looks at it.
+void bind_pad_slot(std::uint64_t slot) {
+    auto* const content = reinterpret_cast<void**>(slot);
+    DWORD was = 0;
+    if (!VirtualProtect(content, sizeof(void*), PAGE_READWRITE, &was)) return;
+    *content = reinterpret_cast<void*>(&vornsim::os::xinput1_4::XInputGetState);
+    VirtualProtect(content, sizeof(void*), was, &was);
+}
+
 }  // namespace
 
-// The import directory of this program's image, as the loader left it.
+// The import directory of this program's image, as the loader left it, but for the pad slot.
 ImportSlots game_import_slots(SimImage&, const std::vector<ImportedLibrary>&) {
     void* const volatile used[] = {&__imp_PeekMessageW,    &__imp_DispatchMessageW,
                                    &__imp_DispatchMessageA, &__imp_GetAsyncKeyState,
@@ -64,6 +76,7 @@ ImportSlots game_import_slots(SimImage&, const std::vector<ImportedLibrary>&) {
                           slot + 8 * i);
         }
     }
+    bind_pad_slot(slots.at("XINPUT1_4.dll!XInputGetState"));
     return slots;
 }
 
