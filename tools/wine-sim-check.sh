@@ -29,7 +29,6 @@ cmake --build --preset windows >/dev/null
 # Scenarios vorn-sim.exe cannot play yet, and why.
 declare -A not_on_windows=(
   [damaged-profile]="Wine cannot make the symbolic link its file link step puts in place"
-  [input]="pads and another program's window are not simulated on the real desktop"
 )
 
 source tools/wine-prefix.sh xvfb-run

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sim/os/pads.h"
+#include "sim/os/win32/other_program.h"
 #include "sim/os/win32/system_user32.h"
 
 namespace vornsim::os {
@@ -93,8 +94,10 @@ const SystemUser32& system_user32() {
 
 // A borderless window whose client area lies where the design says, with the design's procedure
 // as its class's.
+// Another program's window (a design with another process id) is that program's own, shown
+// where it does not cover the game's.
 HWND create_window(const WindowDesign& design) {
-    if (design.process_id != own_process_id()) not_on_a_real_desktop("another program's window");
+    if (design.process_id != own_process_id()) return win32::start_other_program();
     const std::wstring name = L"VornSimWindow" + std::to_wstring(++g_window_classes);
     WNDCLASSW wc{};
     wc.lpfnWndProc = reinterpret_cast<WNDPROC>(design.procedure);
@@ -112,6 +115,10 @@ HWND create_window(const WindowDesign& design) {
 
 void destroy_window(HWND window) {
     if (window == nullptr) return;
+    if (win32::end_other_program(static_cast<::HWND>(window))) {
+        pump();
+        return;
+    }
     DestroyWindow(static_cast<::HWND>(window));
     pump();
 }
