@@ -7,12 +7,8 @@
 # (profiles, Loftra presets and bindings) and draw the same pictures (the stance drawing, the ride
 # plots, the menu).
 #
-# Normalized before comparing, and only this:
-# - the session id of `print state` ("session 05254d8657bf99ea"): the plugin draws a fresh random
-#   one at every start, on either system;
-# - the cursor arrow of a menu picture drawn before the player first moved the mouse (the default
-#   tour's menu-start.svg): the stand-in desktop starts the cursor at the screen's origin, Xvfb at
-#   the screen's centre (moving the real cursor to the origin first did not take under Wine).
+# Normalized before comparing, and only this: the session id of `print state` ("session
+# 05254d8657bf99ea"), which the plugin draws fresh and at random at every start, on either system.
 # Nothing else: vorn-sim prints relative paths with "/" on both systems and writes its output as
 # bytes (no "\r\n" on Windows), the plugin's texts carry no address, and the capture names (with
 # the system's millisecond clock in them) do not reach the printout of these scenarios.
@@ -74,14 +70,6 @@ normalize() {
   local run
   for run in "$work/$1/linux" "$work/$1/windows"; do
     sed -i -E 's/session [0-9a-f]{16}/session <id>/' "$run/printed.txt"
-  done
-  local picture
-  for picture in "$work/$1/linux"/out/menu-*.svg; do
-    [ -f "$picture" ] || continue
-    # The arrow's tip at the screen's origin (the window's client area starts at 160, 90).
-    grep -q 'x1="-160.0" y1="-90.0" x2="-160.0" y2="-73.0"' "$picture" || continue
-    sed -i -E '/stroke-width="[42][.]0" stroke-linecap="round"/d' \
-      "$picture" "$work/$1/windows/out/$(basename "$picture")"
   done
 }
 
