@@ -93,9 +93,8 @@ const SystemUser32& system_user32() {
 }  // namespace win32
 
 // A borderless window whose client area lies where the design says, with the design's procedure
-// as its class's.
-// Another program's window (a design with another process id) is that program's own, shown
-// where it does not cover the game's.
+// as its class's. Another program's window (a design with another process id) is that program's
+// own, with its own procedure, shown where it does not cover the game's.
 HWND create_window(const WindowDesign& design) {
     if (design.process_id != own_process_id()) return win32::start_other_program();
     const std::wstring name = L"VornSimWindow" + std::to_wstring(++g_window_classes);
@@ -216,6 +215,7 @@ void cursor_to_origin() {
 void reset_desktop() {
     for (std::int32_t vk : {kLeftButton, 2})
         if (key_down(vk)) release_button(vk);
+    win32::end_other_programs();
     cursor_to_origin();
     detail::reset_pads();
 }
