@@ -7,6 +7,11 @@
 # (profiles, Loftra presets and bindings) and draw the same pictures (the stance drawing, the ride
 # plots, the menu).
 #
+# Reads of the game's memory by rakoda.dll are answered as on Windows, not as Wine answers them:
+# vorn-sim.exe points the DLL's import slot for ReadProcessMemory at sim/os/win32/process_reads.*,
+# so that a no-access, guard or uncommitted page, or a short-read mark, ends the read short with
+# ERROR_PARTIAL_COPY where Wine's own call copies from any page and reports the read whole.
+#
 # Normalized before comparing, and only this: the session id of `print state` ("session
 # 05254d8657bf99ea"), which the plugin draws fresh and at random at every start, on either system.
 # Nothing else: vorn-sim prints relative paths with "/" on both systems and writes its output as

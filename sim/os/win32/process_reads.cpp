@@ -41,7 +41,7 @@ std::size_t readable_pages(std::uintptr_t address, std::size_t size) {
     return std::min(at, end) - address;
 }
 
-std::atomic<unsigned> short_reads_answered{0};
+std::atomic<unsigned> copying_reads_cut_short{0};
 
 }  // namespace
 
@@ -54,7 +54,8 @@ BOOL WINAPI read_process_memory_as_windows(HANDLE process, LPCVOID address, LPVO
     if (prefix == size) return system_read()(process, address, buffer, size, bytes_read);
     SIZE_T copied = 0;
     if (prefix > 0) system_read()(process, address, buffer, prefix, &copied);
-    if (bytes_read != nullptr) *bytes_read = short_reads_answered++ % 2 == 0 ? copied : 0;
+    if (bytes_read != nullptr)
+        *bytes_read = copied > 0 && copying_reads_cut_short++ % 2 == 1 ? 0 : copied;
     SetLastError(ERROR_PARTIAL_COPY);
     return FALSE;
 }

@@ -14,8 +14,8 @@ namespace vornsim::os::win32 {
 // ReadProcessMemory, Windows' way for this process: when a page of the range is not committed,
 // no-access or a guard page, or the range covers an address marked with mark_short_read(), the
 // bytes before it are copied and the call fails with ERROR_PARTIAL_COPY. The count it reports is
-// the copied one on one such read and 0 on the next, since Windows versions differ and a caller
-// may rely on neither. Every other read is the system's.
+// the copied one on one such read that copied bytes and 0 on the next, since Windows versions
+// differ and a caller may rely on neither. Every other read is the system's.
 BOOL WINAPI read_process_memory_as_windows(HANDLE process, LPCVOID address, LPVOID buffer,
                                            SIZE_T size, SIZE_T* bytes_read);
 
