@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <utility>
 #include <vector>
 
 namespace vornsim::os::win32 {
@@ -19,5 +20,22 @@ struct ImportSlot {
 std::vector<ImportSlot> import_slots(HMODULE module);
 // Puts a function into a slot; false when its page cannot be made writable.
 bool store_slot(void** slot, void* value);
+
+// While it lives, the module's import slots for `function` (from whichever library it imports
+// it) point at `replacement`; then they get back what they held. The module must stay loaded
+// meanwhile.
+class ImportRedirect {
+  public:
+    ImportRedirect(HMODULE module, const char* function, void* replacement);
+    ~ImportRedirect();
+    ImportRedirect(const ImportRedirect&) = delete;
+    ImportRedirect& operator=(const ImportRedirect&) = delete;
+
+    // How many slots were redirected; 0 when the module does not import the function.
+    std::size_t slot_count() const { return saved_.size(); }
+
+  private:
+    std::vector<std::pair<void**, void*>> saved_;  // slot, what it held
+};
 
 }  // namespace vornsim::os::win32
