@@ -28,7 +28,7 @@ cmake --build --preset windows >/dev/null
 
 # Scenarios vorn-sim.exe cannot play yet, and why.
 declare -A not_on_windows=(
-  [damaged-profile]="Wine cannot make the symbolic link its file link step puts in place"
+  [linked-profile]="Wine 8.0 lets a Windows program make no link (CreateSymbolicLinkW reports success and makes none, FSCTL_SET_REPARSE_POINT is not supported) and shows a Unix link to a file as that file"
   [input]="pads and another program's window are not simulated on the real desktop"
 )
 

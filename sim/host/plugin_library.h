@@ -1,5 +1,7 @@
 #pragma once
-// The plugin loaded as a host loads it: dlopen, then the two entry points found by name.
+// The plugin loaded as a host loads it: dlopen (LoadLibraryW), then the two entry points found by
+// name. On Windows its reads of this process are answered as Windows answers them, also under
+// Wine (sim/os/win32/process_reads.h).
 
 #include <filesystem>
 
@@ -26,6 +28,7 @@ class PluginLibrary {
 
   private:
     void* handle_ = nullptr;
+    void* windows_reads_ = nullptr;  // the redirect of its import slots, on Windows
     InitFn init_ = nullptr;
     ShutdownFn shutdown_ = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "file_steps.h"
 #include "scenario.h"
@@ -27,23 +28,40 @@ std::string read_text(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(VornSimFiles, TheDamagedProfileTourShowsRefusalsAndRecovery) {
-    const std::string out =
-        play_scenario(read_text(fs::path(RAKODA_SCENARIOS_DIR) / "damaged-profile.txt"));
-    const std::string expected[] = {
-        "[4] Rakoda profile not loaded: Incomplete profile identity/schema\n",
-        "[4] Rakoda profile not loaded: Profile path is not a regular file\n",
-        // mended: the profile's -20 mm front height is on the car
-        "front left  x -0.7800 m  camber -0.00 deg  height -0.0200 m\n",
-        "[3] Rakoda UI request refused: UI store is not an ordinary file\n",
-        "[4] Rakoda profile not loaded: Empty, truncated or binary profile\n",
-        "  status: Profile deleted; settings reset.\n",
+// Each scenario prints these lines, in this order.
+TEST(VornSimFiles, TheProfileScenariosShowRefusalsAndRecovery) {
+    const struct {
+        const char* scenario;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"damaged-profile.txt",
+         {
+             "[4] Rakoda profile not loaded: Incomplete profile identity/schema\n",
+             // mended: the profile's -20 mm front height is on the car
+             "front left  x -0.7800 m  camber -0.00 deg  height -0.0200 m\n",
+             "[3] Rakoda UI request refused: UI store is not an ordinary file\n",
+             "[4] Rakoda profile not loaded: Empty, truncated or binary profile\n",
+             "  status: Profile deleted; settings reset.\n",
+         }},
+        {"linked-profile.txt",
+         {
+             "[4] Rakoda profile not loaded: Profile path is not a regular file\n",
+             // the link's target (-40 mm) is never read
+             "front left  x -0.7800 m  camber -0.00 deg  height +0.0000 m\n",
+             "front left  x -0.7800 m  camber -0.00 deg  height -0.0200 m\n",
+         }},
     };
-    std::size_t at = 0;
-    for (const std::string& line : expected) {
-        const std::size_t found = out.find(line, at);
-        ASSERT_NE(found, std::string::npos) << "missing, or out of order: " << line << out;
-        at = found + line.size();
+    for (const auto& c : cases) {
+        const std::string out =
+            play_scenario(read_text(fs::path(RAKODA_SCENARIOS_DIR) / c.scenario));
+        std::size_t at = 0;
+        for (const std::string& line : c.lines) {
+            const std::size_t found = out.find(line, at);
+            ASSERT_NE(found, std::string::npos)
+                << c.scenario << ": missing, or out of order: " << line << out;
+            at = found + line.size();
+        }
+        EXPECT_EQ(out.find("height -0.0400 m"), std::string::npos) << c.scenario << out;
     }
 }
 

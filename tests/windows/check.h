@@ -45,4 +45,5 @@ void check_paths();
 void check_fault_guard();
 void check_guard_frames();
 void check_region_walk();
+void check_windows_reads();
 }  // namespace rakoda::wintest

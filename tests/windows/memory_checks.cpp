@@ -1,5 +1,6 @@
 // The fault guard around stores and game-routine calls, and the region walk. Guarded reads are
-// left to the Linux tests: Wine's ReadProcessMemory of the own process does not fault.
+// checked in process_read_checks.cpp, through the world's answer to them: Wine's own
+// ReadProcessMemory of the process ignores page protection.
 
 #include <windows.h>
 

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "sim/game/image_imports.h"
+#include "sim/os/win32/module_imports.h"
 
 // mingw names each import slot __imp_<function>: naming them here makes this program import
 // every function the game's frame calls through its slots.
@@ -44,26 +45,10 @@ ImportSlots game_import_slots(SimImage&, const std::vector<ImportedLibrary>&) {
                                    &__imp_SetCursorPos,     &__imp_GetCursorPos,
                                    &__imp_XInputGetState};
     (void)used;
-    const auto base = reinterpret_cast<const unsigned char*>(GetModuleHandleW(nullptr));
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS64*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& directory =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     ImportSlots slots;
-    for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
-         d->Name != 0; ++d) {
-        const std::string library = library_key(reinterpret_cast<const char*>(base + d->Name));
-        const auto* names = reinterpret_cast<const IMAGE_THUNK_DATA64*>(
-            base + (d->OriginalFirstThunk != 0 ? d->OriginalFirstThunk : d->FirstThunk));
-        const auto slot = reinterpret_cast<std::uint64_t>(base + d->FirstThunk);
-        for (std::size_t i = 0; names[i].u1.AddressOfData != 0; ++i) {
-            if (IMAGE_SNAP_BY_ORDINAL64(names[i].u1.Ordinal)) continue;
-            const auto* hint = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(
-                base + names[i].u1.AddressOfData);
-            slots.emplace(library + "!" + reinterpret_cast<const char*>(hint->Name),
-                          slot + 8 * i);
-        }
-    }
+    for (const os::win32::ImportSlot& s : os::win32::import_slots(GetModuleHandleW(nullptr)))
+        slots.emplace(library_key(s.library) + "!" + s.function,
+                      reinterpret_cast<std::uint64_t>(s.slot));
     return slots;
 }
 

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "sim/os/win32/process_reads.h"
+
 namespace vornsim {
 
 PluginLibrary::PluginLibrary(const std::filesystem::path& file) {
@@ -12,9 +14,12 @@ PluginLibrary::PluginLibrary(const std::filesystem::path& file) {
     if (module == nullptr)
         throw std::runtime_error("LoadLibraryW: error " + std::to_string(GetLastError()));
     handle_ = module;
+    // Before the plugin's init, so that no read of it meets Wine's answer.
+    windows_reads_ = new os::win32::WindowsProcessReads(module);
     init_ = reinterpret_cast<InitFn>(symbol("vorn_plugin_init"));
     shutdown_ = reinterpret_cast<ShutdownFn>(symbol("vorn_plugin_shutdown"));
     if (init_ == nullptr || shutdown_ == nullptr) {
+        delete static_cast<os::win32::WindowsProcessReads*>(windows_reads_);
         FreeLibrary(module);
         throw std::runtime_error("plugin lacks vorn_plugin_init or vorn_plugin_shutdown");
     }
@@ -22,6 +27,7 @@ PluginLibrary::PluginLibrary(const std::filesystem::path& file) {
 
 // FreeLibrary unloads it, unless the plugin pinned itself.
 PluginLibrary::~PluginLibrary() {
+    delete static_cast<os::win32::WindowsProcessReads*>(windows_reads_);
     FreeLibrary(static_cast<HMODULE>(handle_));
 }
 

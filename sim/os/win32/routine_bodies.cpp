@@ -1,7 +1,10 @@
 #include "sim/os/win32/routine_bodies.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
+
+#include "sim/os/win32/held_pages.h"
 
 namespace vornsim::os::win32 {
 namespace {
@@ -23,8 +26,9 @@ struct Body {
     Bytes codes;
     Bytes epilogue;
     std::initializer_list<std::uint64_t> jumps;
-    // The entry bytes store before the body runs, on a page of their own: told to fault, the
-    // routine faults at its first byte, before the store, as the simulated game's does.
+    // The entry bytes store before the body runs: told to fault, the routine faults at its first
+    // byte, before the store, as the simulated game's does. Framed bodies never share its page
+    // (they would run from the page's copy, without unwind data).
     bool faults_at_entry = false;
 };
 
@@ -57,9 +61,8 @@ const Body kBodies[] = {
      {}},
     // vxorps xmm0; vucomiss xmm1, xmm0; jbe +0x2E; vmovaps xmm0, xmm1.
     {0x5EF6F0, 14, {0x28, 0xC1}, false, false, 0, {}, {}, {0x5EF6F0 + 0x38}},
-    // vmovss [rcx+0x1298], xmm1; test r8b, r8b; je +0. Its page holds the radii setter too,
-    // which must keep running while this one faults: it faults in its target, after the store.
-    {0x5EF6C0, 13, {0x00}, false, false, 0, {}, {}, {}},
+    // vmovss [rcx+0x1298], xmm1; test r8b, r8b; je +0. Its page holds the radii setter too.
+    {0x5EF6C0, 13, {0x00}, false, false, 0, {}, {}, {}, true},
     // The tire and rim mesh refreshes and the composite refit: eight pushes.
     {0xAFE9C0, 16, {0x48, 0x83, 0xEC, 0x28}, true, false, 16, kEightPushCodes,
      kEightPushEpilogue, {}},
@@ -82,10 +85,23 @@ const Body kBodies[] = {
 constexpr std::size_t kLeafLength = 24;
 constexpr std::size_t kCallLength = 26;
 
+std::uint64_t page_of(std::uint64_t rva) {
+    return rva & ~std::uint64_t{kPageSize - 1};
+}
+
+bool framed_body_shares_a_faulting_page() {
+    for (const Body& faulting : kBodies)
+        for (const Body& b : kBodies)
+            if (faulting.faults_at_entry && b.framed && page_of(b.rva) == page_of(faulting.rva))
+                return true;
+    return false;
+}
+
 }  // namespace
 
 RoutineBodies::RoutineBodies(unsigned char* base, std::span<const RoutineTarget> targets)
     : base_(base) {
+    if (framed_body_shares_a_faulting_page()) return;
     for (const RoutineTarget& t : targets)
         if (!lay(t.rva, t.target)) return;
     if (!functions_.empty()) {
@@ -99,6 +115,7 @@ RoutineBodies::RoutineBodies(unsigned char* base, std::span<const RoutineTarget>
 }
 
 RoutineBodies::~RoutineBodies() {
+    for (std::uint64_t rva : faulting_at_entry_) release_page(base_ + page_of(rva));
     if (table_added_) RtlDeleteFunctionTable(functions_.data());
 }
 
@@ -142,13 +159,17 @@ bool RoutineBodies::lay(std::uint64_t rva, const void* target) {
 }
 
 bool RoutineBodies::fault_at_entry(std::uint64_t rva, bool fault) {
-    for (const Body& b : kBodies) {
-        if (b.rva != rva || !b.faults_at_entry) continue;
-        DWORD old = 0;
-        return VirtualProtect(base_ + rva, 1, fault ? PAGE_READWRITE : PAGE_EXECUTE_READWRITE,
-                              &old) != FALSE;
-    }
-    return false;
+    if (std::none_of(std::begin(kBodies), std::end(kBodies),
+                     [&](const Body& b) { return b.rva == rva && b.faults_at_entry; }))
+        return false;
+    std::erase(faulting_at_entry_, rva);
+    if (fault) faulting_at_entry_.push_back(rva);
+    // The page is held while any routine on it faults at entry.
+    std::vector<const unsigned char*> faulting;
+    for (std::uint64_t r : faulting_at_entry_)
+        if (page_of(r) == page_of(rva)) faulting.push_back(base_ + r);
+    unsigned char* page = base_ + page_of(rva);
+    return faulting.empty() ? release_page(page) : hold_page(page, faulting);
 }
 
 bool RoutineBodies::commit(std::uint64_t rva, std::size_t length) {

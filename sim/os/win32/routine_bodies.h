@@ -30,9 +30,10 @@ class RoutineBodies {
 
     // Every body was laid and the unwind data registered.
     bool ready() const { return ready_; }
-    // For a routine whose entry bytes store before its body runs: its entry page stops being
-    // executable (calling it raises an access violation at its first byte) or runs again. False
-    // for the other routines, which fault in their target.
+    // For a routine whose entry bytes store before its body runs: calling it raises an access
+    // violation at its first byte (its entry page is held non-executable, the other routines on
+    // it run from a copy), or it runs again. False for the other routines, which fault in their
+    // target, and when the page cannot be held.
     bool fault_at_entry(std::uint64_t rva, bool fault);
 
   private:
@@ -45,6 +46,7 @@ class RoutineBodies {
 
     unsigned char* base_;
     std::vector<RUNTIME_FUNCTION> functions_;
+    std::vector<std::uint64_t> faulting_at_entry_;
     bool table_added_ = false;
     bool ready_ = false;
 };
