@@ -46,4 +46,5 @@ void check_fault_guard();
 void check_guard_frames();
 void check_region_walk();
 void check_windows_reads();
+void check_routine_unwind_data();
 }  // namespace rakoda::wintest

@@ -32,6 +32,7 @@ int main() {
     run("fault guard frames", &check_guard_frames);
     run("region walk", &check_region_walk);
     run("reads answered as on Windows", &check_windows_reads);
+    run("routine unwind data", &check_routine_unwind_data);
     const Tally& counts = tally();
     std::printf("%d passed, %d failed\n", counts.passed, counts.failed);
     return counts.failed == 0 ? 0 : 1;
