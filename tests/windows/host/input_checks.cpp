@@ -232,6 +232,38 @@ void play_with_the_menu(RunningPlugin& p, const GameWindow& window,
     frames(p, 1);
 }
 
+// An overlay that subclasses the game's window after the plugin, and is still there when the
+// plugin goes: it hands every message on to the procedure it found, the plugin's.
+WNDPROC overlay_previous = nullptr;
+
+LRESULT CALLBACK overlay_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return CallWindowProcW(overlay_previous, window, message, wparam, lparam);
+}
+
+// The plugin cannot take its procedure out of the chain, so its code must stay: a message after
+// the unload still runs through it to the game.
+void check_overlay_outlives_plugin(const Shipment& shipment, const GameWindow& window,
+                                   std::uintptr_t game_procedure_address) {
+    RunningPlugin p(shipment, L"input game overlay");
+    if (!CHECK(p.start() == 0)) return;
+    CHECK(p.menu.load_script());
+    frames(p, 2);
+    const std::uintptr_t plugin_procedure = window.procedure();
+    CHECK(plugin_procedure != game_procedure_address);
+    overlay_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        window.handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&overlay_procedure)));
+    CHECK(reinterpret_cast<std::uintptr_t>(overlay_previous) == plugin_procedure);
+    p.shutdown();
+    CHECK(!p.plugin.unload());  // pinned: the module stays
+    f6_messages = a_messages = 0;
+    SendMessageW(window.handle(), WM_KEYDOWN, 'A', 0);
+    SendMessageW(window.handle(), WM_KEYDOWN, VK_F6, 0);
+    CHECK(a_messages == 1);
+    CHECK(f6_messages == 1);  // the guard is gone, F6 reaches the game again
+    SetWindowLongPtrW(window.handle(), GWLP_WNDPROC,
+                      static_cast<LONG_PTR>(game_procedure_address));
+}
+
 void check_input_guard(const Shipment& shipment) {
     GameWindow window;
     if (window.handle() == nullptr || !window.in_front()) {
@@ -263,6 +295,7 @@ void check_input_guard(const Shipment& shipment) {
         pump_messages();
         CHECK(f6_messages == 2);
     }
+    check_overlay_outlives_plugin(shipment, window, game_procedure_address);
 }
 
 }  // namespace
