@@ -52,6 +52,11 @@ Slots read_slots() {
     return contents;
 }
 
+DWORD protection_of(const void* address) {
+    MEMORY_BASIC_INFORMATION info{};
+    return VirtualQuery(address, &info, sizeof(info)) != 0 ? info.Protect : 0;
+}
+
 bool none_equal(const Slots& a, const Slots& b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (a[i] == b[i]) return false;
@@ -84,16 +89,30 @@ void pump_messages() {
     }
 }
 
+// A game's window of the Unicode kind, or of the ANSI kind (as many games register theirs):
+// asked for the other kind's procedure, the system hands out a handle that only
+// CallWindowProc may call.
 class GameWindow {
   public:
-    GameWindow() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &game_procedure;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"RakodaTestGame";
-        RegisterClassW(&wc);
-        window_ = CreateWindowExW(0, wc.lpszClassName, L"Rakoda test game", WS_OVERLAPPEDWINDOW, 40,
-                                  40, 800, 600, nullptr, nullptr, wc.hInstance, nullptr);
+    explicit GameWindow(bool ansi = false) : ansi_(ansi) {
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        if (ansi_) {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = &game_procedure;
+            wc.hInstance = instance;
+            wc.lpszClassName = "RakodaTestGameA";
+            RegisterClassA(&wc);
+            window_ = CreateWindowExA(0, wc.lpszClassName, "Rakoda test game", WS_OVERLAPPEDWINDOW,
+                                      40, 40, 800, 600, nullptr, nullptr, instance, nullptr);
+        } else {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = &game_procedure;
+            wc.hInstance = instance;
+            wc.lpszClassName = L"RakodaTestGame";
+            RegisterClassW(&wc);
+            window_ = CreateWindowExW(0, wc.lpszClassName, L"Rakoda test game", WS_OVERLAPPEDWINDOW,
+                                      40, 40, 800, 600, nullptr, nullptr, instance, nullptr);
+        }
         if (window_ == nullptr) return;
         ShowWindow(window_, SW_SHOW);
         SetForegroundWindow(window_);
@@ -106,18 +125,24 @@ class GameWindow {
     }
     ~GameWindow() {
         if (window_ != nullptr) DestroyWindow(window_);
-        UnregisterClassW(L"RakodaTestGame", GetModuleHandleW(nullptr));
+        if (ansi_)
+            UnregisterClassA("RakodaTestGameA", GetModuleHandleW(nullptr));
+        else
+            UnregisterClassW(L"RakodaTestGame", GetModuleHandleW(nullptr));
     }
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
 
     HWND handle() const { return window_; }
     bool in_front() const { return window_ != nullptr && GetForegroundWindow() == window_; }
+    // Seen as the window's own kind sees it: the procedure itself.
     std::uintptr_t procedure() const {
-        return static_cast<std::uintptr_t>(GetWindowLongPtrW(window_, GWLP_WNDPROC));
+        return static_cast<std::uintptr_t>(ansi_ ? GetWindowLongPtrA(window_, GWLP_WNDPROC)
+                                                 : GetWindowLongPtrW(window_, GWLP_WNDPROC));
     }
 
   private:
+    bool ansi_;
     HWND window_ = nullptr;
 };
 
@@ -264,17 +289,51 @@ void check_overlay_outlives_plugin(const Shipment& shipment, const GameWindow& w
                       static_cast<LONG_PTR>(game_procedure_address));
 }
 
+// False (and said so) when there is no window in front to play with.
+bool playable(const GameWindow& window) {
+    if (window.handle() != nullptr && window.in_front()) return true;
+    // tools/wine-tests.sh says when it gave us a display: then a missing window is a failure.
+    if (GetEnvironmentVariableW(L"RAKODA_TEST_DISPLAY", nullptr, 0) != 0)
+        CHECK(window.in_front());
+    else
+        rakoda::wintest::skip("the input guard on a real window", "no display");
+    return false;
+}
+
+// A window of the ANSI kind: the plugin hands the game's messages on through the handle it was
+// given, and puts that handle back.
+void check_ansi_window(const Shipment& shipment) {
+    GameWindow window(true);
+    if (!playable(window)) return;
+    const std::uintptr_t game_procedure_address = window.procedure();
+    CHECK(game_procedure_address == reinterpret_cast<std::uintptr_t>(&game_procedure));
+    RunningPlugin p(shipment, L"input game ansi");
+    if (!CHECK(p.start() == 0)) return;
+    CHECK(p.menu.load_script());
+    frames(p, 2);
+    CHECK(window.procedure() != game_procedure_address);
+    f6_messages = a_messages = 0;
+    key(VK_F6, true);
+    key(VK_F6, false);
+    key('A', true);
+    key('A', false);
+    frames(p, 2);
+    CHECK(f6_messages == 0);
+    CHECK(a_messages == 2);
+    p.shutdown();
+    CHECK(window.procedure() == game_procedure_address);
+    CHECK(p.plugin.unload());
+}
+
 void check_input_guard(const Shipment& shipment) {
     GameWindow window;
-    if (window.handle() == nullptr || !window.in_front()) {
-        // tools/wine-tests.sh says when it gave us a display: then a missing window is a failure.
-        if (GetEnvironmentVariableW(L"RAKODA_TEST_DISPLAY", nullptr, 0) != 0)
-            CHECK(window.in_front());
-        else
-            rakoda::wintest::skip("the input guard on a real window", "no display");
-        return;
-    }
+    if (!playable(window)) return;
     const Slots originals = read_slots();
+    // As where a game's linker put its import table in with its code: the page the plugin makes
+    // writable for a moment must get exactly this back, or the code on it stops running.
+    DWORD table_protection = 0;
+    CHECK(VirtualProtect(&__imp_GetAsyncKeyState, sizeof(void*), PAGE_EXECUTE_READ,
+                         &table_protection));
     const std::uintptr_t game_procedure_address = window.procedure();
     CHECK(game_procedure_address == reinterpret_cast<std::uintptr_t>(&game_procedure));
 
@@ -287,6 +346,7 @@ void check_input_guard(const Shipment& shipment) {
         p.shutdown();
         // Every slot and the window procedure are the game's own again, and the DLL goes.
         CHECK(read_slots() == originals);
+        CHECK(protection_of(&__imp_GetAsyncKeyState) == PAGE_EXECUTE_READ);
         CHECK(window.procedure() == game_procedure_address);
         CHECK(p.plugin.unload());
         f6_messages = 0;
@@ -296,10 +356,17 @@ void check_input_guard(const Shipment& shipment) {
         CHECK(f6_messages == 2);
     }
     check_overlay_outlives_plugin(shipment, window, game_procedure_address);
+    DWORD ignored = 0;
+    VirtualProtect(&__imp_GetAsyncKeyState, sizeof(void*), table_protection, &ignored);
+}
+
+void check_input_guards(const Shipment& shipment) {
+    check_input_guard(shipment);
+    check_ansi_window(shipment);
 }
 
 }  // namespace
 
-HOST_CHECKS("input guard on a real window", check_input_guard);
+HOST_CHECKS("input guard on a real window", check_input_guards);
 
 }  // namespace host
