@@ -300,8 +300,27 @@ bool playable(const GameWindow& window) {
     return false;
 }
 
-// A window of the ANSI kind: the plugin hands the game's messages on through the handle it was
-// given, and puts that handle back.
+DWORD WINAPI tick_once(void* plugin) {
+    static_cast<RunningPlugin*>(plugin)->run_ticks(1);
+    return 0;
+}
+
+// As a game whose loop runs on a thread other than its window's: each tick on a thread of its
+// own, with no message queue, while this thread pumps the window's messages.
+void frames_off_thread(RunningPlugin& p, int count) {
+    for (int i = 0; i < count; ++i) {
+        pump_messages();
+        const HANDLE thread = CreateThread(nullptr, 0, &tick_once, &p, 0, nullptr);
+        if (!CHECK(thread != nullptr)) return;
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    pump_messages();
+}
+
+// A window of the ANSI kind, ticked from other threads: the plugin finds the window in front,
+// hands the game's messages on through the handle it was given, reads the keys the user holds,
+// and puts the handle back.
 void check_ansi_window(const Shipment& shipment) {
     GameWindow window(true);
     if (!playable(window)) return;
@@ -310,16 +329,28 @@ void check_ansi_window(const Shipment& shipment) {
     RunningPlugin p(shipment, L"input game ansi");
     if (!CHECK(p.start() == 0)) return;
     CHECK(p.menu.load_script());
-    frames(p, 2);
+    frames_off_thread(p, 2);
     CHECK(window.procedure() != game_procedure_address);
     f6_messages = a_messages = 0;
     key(VK_F6, true);
     key(VK_F6, false);
     key('A', true);
     key('A', false);
-    frames(p, 2);
+    frames_off_thread(p, 2);
     CHECK(f6_messages == 0);
     CHECK(a_messages == 2);
+    p.menu.send("ui_open");
+    frames_off_thread(p, 3);
+    p.menu.send("air_bind_1");
+    frames_off_thread(p, 3);
+    key(VK_F2, true);
+    frames_off_thread(p, 2);
+    key(VK_F2, false);
+    const std::optional<BlockCopy> captured = p.menu.read();
+    CHECK(captured && captured->status() == kKeySaved);
+    CHECK(captured && captured->u32(kPresetKeys) == VK_F2 && captured->u32(kPresetKeys + 4) == 0);
+    p.menu.send("ui_close");
+    frames_off_thread(p, 3);
     p.shutdown();
     CHECK(window.procedure() == game_procedure_address);
     CHECK(p.plugin.unload());
