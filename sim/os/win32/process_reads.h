@@ -6,8 +6,7 @@
 
 #include <windows.h>
 
-#include <utility>
-#include <vector>
+#include "sim/os/win32/module_imports.h"
 
 namespace vornsim::os::win32 {
 
@@ -19,21 +18,13 @@ namespace vornsim::os::win32 {
 BOOL WINAPI read_process_memory_as_windows(HANDLE process, LPCVOID address, LPVOID buffer,
                                            SIZE_T size, SIZE_T* bytes_read);
 
-// While it lives, the module's import slots for ReadProcessMemory (from whichever library it
-// imports the function) point at read_process_memory_as_windows; then they get back what they
-// held. The module must stay loaded meanwhile.
-class WindowsProcessReads {
+// While it lives, the module's import slots for ReadProcessMemory point at
+// read_process_memory_as_windows.
+class WindowsProcessReads : public ImportRedirect {
   public:
-    explicit WindowsProcessReads(HMODULE module);
-    ~WindowsProcessReads();
-    WindowsProcessReads(const WindowsProcessReads&) = delete;
-    WindowsProcessReads& operator=(const WindowsProcessReads&) = delete;
-
-    // How many slots were redirected; 0 when the module does not import the function.
-    std::size_t slot_count() const { return saved_.size(); }
-
-  private:
-    std::vector<std::pair<void**, void*>> saved_;  // slot, what it held
+    explicit WindowsProcessReads(HMODULE module)
+        : ImportRedirect(module, "ReadProcessMemory",
+                         reinterpret_cast<void*>(&read_process_memory_as_windows)) {}
 };
 
 }  // namespace vornsim::os::win32
