@@ -24,4 +24,8 @@ trap wine_cleanup EXIT
 # The prefix's one-time set-up, headless and quiet, so that its noise stays out of the output.
 DISPLAY='' timeout 180 wineboot --init >/dev/null 2>&1 ||
   { echo "wineboot failed in $WINEPREFIX"; exit 1; }
+# No window manager runs on the virtual display: Wine places and focuses its windows itself
+# instead of waiting for one (two seconds at every window that goes away).
+DISPLAY='' wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 ||
+  { echo "could not set up Wine's window handling in $WINEPREFIX"; exit 1; }
 wineserver -w

@@ -7,12 +7,13 @@
 # (profiles, Loftra presets and bindings) and draw the same pictures (the stance drawing, the ride
 # plots, the menu).
 #
-# Normalized before comparing, and only this:
-# - the session id of `print state` ("session 05254d8657bf99ea"): the plugin draws a fresh random
-#   one at every start, on either system;
-# - the cursor arrow of a menu picture drawn before the player first moved the mouse (the default
-#   tour's menu-start.svg): the stand-in desktop starts the cursor at the screen's origin, Xvfb at
-#   the screen's centre (moving the real cursor to the origin first did not take under Wine).
+# Reads of the game's memory by rakoda.dll are answered as on Windows, not as Wine answers them:
+# vorn-sim.exe points the DLL's import slot for ReadProcessMemory at sim/os/win32/process_reads.*,
+# so that a no-access, guard or uncommitted page, or a short-read mark, ends the read short with
+# ERROR_PARTIAL_COPY where Wine's own call copies from any page and reports the read whole.
+#
+# Normalized before comparing, and only this: the session id of `print state` ("session
+# 05254d8657bf99ea"), which the plugin draws fresh and at random at every start, on either system.
 # Nothing else: vorn-sim prints relative paths with "/" on both systems and writes its output as
 # bytes (no "\r\n" on Windows), the plugin's texts carry no address, and the capture names (with
 # the system's millisecond clock in them) do not reach the printout of these scenarios.
@@ -29,7 +30,6 @@ cmake --build --preset windows >/dev/null
 # Scenarios vorn-sim.exe cannot play yet, and why.
 declare -A not_on_windows=(
   [linked-profile]="Wine 8.0 lets a Windows program make no link (CreateSymbolicLinkW reports success and makes none, FSCTL_SET_REPARSE_POINT is not supported) and shows a Unix link to a file as that file"
-  [input]="pads and another program's window are not simulated on the real desktop"
 )
 
 source tools/wine-prefix.sh xvfb-run
@@ -75,14 +75,6 @@ normalize() {
   local run
   for run in "$work/$1/linux" "$work/$1/windows"; do
     sed -i -E 's/session [0-9a-f]{16}/session <id>/' "$run/printed.txt"
-  done
-  local picture
-  for picture in "$work/$1/linux"/out/menu-*.svg; do
-    [ -f "$picture" ] || continue
-    # The arrow's tip at the screen's origin (the window's client area starts at 160, 90).
-    grep -q 'x1="-160.0" y1="-90.0" x2="-160.0" y2="-73.0"' "$picture" || continue
-    sed -i -E '/stroke-width="[42][.]0" stroke-linecap="round"/d' \
-      "$picture" "$work/$1/windows/out/$(basename "$picture")"
   done
 }
 

@@ -101,7 +101,7 @@ void GameInput::read_devices() {
     if (keyboard == nullptr || keyboard(reads.keyboard.data()) == 0) reads.keyboard.fill(0);
     for (std::uint32_t i = 0; i < 4; ++i)
         reads.pad_result[i] =
-            pad == nullptr ? os::ERROR_DEVICE_NOT_CONNECTED : pad(i, &reads.pads[i]);
+            pad == nullptr ? os::kErrorDeviceNotConnected : pad(i, &reads.pads[i]);
     if (cursor != nullptr) cursor(&reads.cursor);
     std::lock_guard lock(mutex_);
     saw_.cursor = reads.cursor;

@@ -61,6 +61,10 @@ void SimGame::short_read_at(std::uint64_t address) {
     os::mark_short_read(address);
 }
 
+void SimGame::end_short_read_at(std::uint64_t address) {
+    os::unmark_short_read(address);
+}
+
 std::size_t SimGame::routine_calls(std::uint64_t rva) const {
     return routines_ ? routines_->calls(rva) : 0;
 }

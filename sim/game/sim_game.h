@@ -94,6 +94,7 @@ class SimGame {
     void ignore_routine(std::uint64_t rva, bool ignore);
     void set_collision_quirk(CollisionQuirk quirk);
     void short_read_at(std::uint64_t address);
+    void end_short_read_at(std::uint64_t address);
 
     // How often the routine at `rva` was called, faulting calls included.
     std::size_t routine_calls(std::uint64_t rva) const;

@@ -1,7 +1,8 @@
 #pragma once
 // The plugin loaded as a host loads it: dlopen (LoadLibraryW), then the two entry points found by
 // name. On Windows its reads of this process are answered as Windows answers them, also under
-// Wine (sim/os/win32/process_reads.h).
+// Wine (sim/os/win32/process_reads.h), and its clock is the simulation's
+// (sim/os/win32/simulated_clock.h), as on Linux.
 
 #include <filesystem>
 
@@ -28,7 +29,7 @@ class PluginLibrary {
 
   private:
     void* handle_ = nullptr;
-    void* windows_reads_ = nullptr;  // the redirect of its import slots, on Windows
+    void* world_imports_ = nullptr;  // its import slots the world answers, on Windows
     InitFn init_ = nullptr;
     ShutdownFn shutdown_ = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "sim/os/clock.h"
 #include "sim/os/desktop_state.h"
+#include "sim/os/pads.h"
 
 namespace vornsim::os {
 namespace {
@@ -164,6 +165,8 @@ void move_cursor(std::int32_t x, std::int32_t y) {
     Desktop& d = detail::desktop();
     std::lock_guard lock(d.mutex);
     const std::int32_t dx = x - d.cursor.x, dy = y - d.cursor.y;
+    // A cursor that stays where it is makes no message, as on Windows.
+    if (dx == 0 && dy == 0) return;
     d.cursor = {x, y};
     post(d, WM_MOUSEMOVE, 0, 0);
     post_raw(d, mouse_record(0, 0, dx, dy));
@@ -182,21 +185,6 @@ void turn_wheel(std::int16_t delta, bool horizontal) {
     post(d, horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL, high, 0);
     post_raw(d, mouse_record(horizontal ? RI_MOUSE_HWHEEL : RI_MOUSE_WHEEL,
                              static_cast<std::uint16_t>(delta), 0, 0));
-}
-
-void set_pad(std::uint32_t index, const PadInput& input) {
-    if (index >= 4) return;
-    Desktop& d = detail::desktop();
-    std::lock_guard lock(d.mutex);
-    d.pads[index].input = input;
-    ++d.pads[index].packet;
-}
-
-PadInput pad(std::uint32_t index) {
-    if (index >= 4) return PadInput{false};
-    Desktop& d = detail::desktop();
-    std::lock_guard lock(d.mutex);
-    return d.pads[index].input;
 }
 
 void* post_raw_input(const user32::RAWINPUT& record) {
@@ -242,13 +230,13 @@ void reset_desktop() {
     d.cursor = {0, 0};
     d.down.fill(false);
     d.toggled.fill(false);
-    for (detail::Pad& p : d.pads) p = detail::Pad{PadInput{false}, 0};
     d.queue.clear();
     d.raw.clear();
     d.refused_procedure_changes.clear();
     d.cursor_queries_fail = false;
     d.program_cursor_moves = 0;
     d.async_key_reads = 0;
+    detail::reset_pads();
 }
 
 }  // namespace vornsim::os

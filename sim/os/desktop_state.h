@@ -1,6 +1,6 @@
 #pragma once
-// What the stand-in desktop holds, shared by its control side (desktop.cpp), user32.cpp and
-// xinput.cpp. Every access takes the lock; window procedures are called outside it.
+// What the stand-in desktop holds, shared by its control side (desktop.cpp) and user32.cpp.
+// Every access takes the lock; window procedures are called outside it.
 
 #include <array>
 #include <cstdint>
@@ -12,7 +12,6 @@
 
 #include "sim/os/desktop.h"
 #include "sim/os/user32.h"
-#include "sim/os/xinput.h"
 
 namespace vornsim::os::detail {
 
@@ -21,16 +20,7 @@ struct Window {
     std::uintptr_t procedure = 0;
 };
 
-struct Pad {
-    PadInput input;
-    std::uint32_t packet = 0;
-};
-
 struct Desktop {
-    Desktop() {
-        for (Pad& p : pads) p.input.connected = false;
-    }
-
     std::mutex mutex;
     std::map<HWND, Window> windows;
     std::uintptr_t next_window = 0x10010;
@@ -38,7 +28,6 @@ struct Desktop {
     user32::POINT cursor{0, 0};
     std::array<bool, 256> down{};
     std::array<bool, 256> toggled{};
-    std::array<Pad, 4> pads{};
     // Messages for this process's windows, oldest first.
     std::deque<user32::MSG> queue;
     // Raw-input records by handle; the oldest are dropped as the game would have read them.

@@ -19,6 +19,12 @@ void mark_short_read(std::uint64_t address) {
     any_marks = true;
 }
 
+void unmark_short_read(std::uint64_t address) {
+    std::lock_guard lock(marks_mutex);
+    marks.erase(address);
+    any_marks = !marks.empty();
+}
+
 void clear_short_reads() {
     std::lock_guard lock(marks_mutex);
     marks.clear();

@@ -8,6 +8,7 @@
 namespace vornsim::os {
 
 void mark_short_read(std::uint64_t address);
+void unmark_short_read(std::uint64_t address);
 void clear_short_reads();
 
 // How many of `size` bytes at `address` a read may report; `size` when nothing is marked.

@@ -1,6 +1,6 @@
 #pragma once
-// Two stand-in XInput libraries; both read the same four pads, as two versions installed side
-// by side would.
+// Two stand-in XInput libraries; both read the same four pads (sim/os/pads.h), as two versions
+// installed side by side would. The Windows world has them too: the virtual display has no pad.
 
 #include <cstdint>
 
@@ -21,8 +21,9 @@ struct XINPUT_STATE {
 };
 static_assert(sizeof(XINPUT_STATE) == 16);
 
-inline constexpr std::uint32_t ERROR_BAD_ARGUMENTS = 160;
-inline constexpr std::uint32_t ERROR_DEVICE_NOT_CONNECTED = 1167;
+// ERROR_BAD_ARGUMENTS and ERROR_DEVICE_NOT_CONNECTED, under names <windows.h> leaves alone.
+inline constexpr std::uint32_t kErrorBadArguments = 160;
+inline constexpr std::uint32_t kErrorDeviceNotConnected = 1167;
 inline constexpr std::uint16_t XINPUT_GAMEPAD_A = 0x1000;
 inline constexpr std::uint16_t XINPUT_GAMEPAD_B = 0x2000;
 inline constexpr std::uint16_t XINPUT_GAMEPAD_X = 0x4000;

@@ -1,6 +1,7 @@
 // The scenario steps that damage the game's memory and routines under the plugin, as the world
-// simulation does: protected, read-only and unmapped pages under a vehicle's objects, and a
-// routine that faults. On Windows each is the real thing (page protection, access violations).
+// simulation does: protected, read-only and unmapped pages under a vehicle's objects, a read that
+// comes back short, and a routine that faults. On Windows each is the real thing (page
+// protection, access violations), the short read answered by the world's ReadProcessMemory.
 
 #include "scenario_runner.h"
 
@@ -20,13 +21,10 @@ std::size_t wheel_index(const ScenarioStep& step, const std::string& text) {
     return static_cast<std::size_t>(index);
 }
 
-}  // namespace
-
 // vehicle | wheel-set | wheel:N | pose:N (where wheel N's current pose keeps its translation) |
 // suspension:N
-std::uint64_t ScenarioRunner::object_address(const ScenarioStep& step, std::size_t word) const {
-    const VehicleObjects& objects = game_->objects(vehicle(step, word));
-    const std::string& part = step.word(word + 1, "a part of the vehicle");
+std::uint64_t part_address(const ScenarioStep& step, const VehicleObjects& objects,
+                           const std::string& part) {
     if (part == "vehicle") return objects.vehicle;
     if (part == "wheel-set") return objects.wheel_set;
     const std::size_t colon = part.find(':');
@@ -41,12 +39,32 @@ std::uint64_t ScenarioRunner::object_address(const ScenarioStep& step, std::size
                                    "suspension:N)");
 }
 
+}  // namespace
+
+// A part of the vehicle, optionally +OFFSET bytes into it (wheel:0+0xC20).
+std::uint64_t ScenarioRunner::object_address(const ScenarioStep& step, std::size_t word) const {
+    const VehicleObjects& objects = game_->objects(vehicle(step, word));
+    const std::string& written = step.word(word + 1, "a part of the vehicle");
+    const std::size_t plus = written.find('+');
+    if (plus == std::string::npos) return part_address(step, objects, written);
+    const int offset = whole_number(step, written.substr(plus + 1));
+    if (offset < 0) throw ScenarioError(step.line, "a negative offset: " + written);
+    return part_address(step, objects, written.substr(0, plus)) +
+           static_cast<std::uint64_t>(offset);
+}
+
 bool ScenarioRunner::play_fault_step(const ScenarioStep& step) {
     if (step.verb == "protect") {
         game_->set_page_access(object_address(step, 0),
                                page_access(step, step.word(2, "none, read-only or read-write")));
     } else if (step.verb == "unmap") {
         game_->unmap_page(object_address(step, 0));
+    } else if (step.verb == "short-read") {
+        const std::uint64_t address = object_address(step, 0);
+        if (to_switch(step, step.word(2, "on or off")))
+            game_->short_read_at(address);
+        else
+            game_->end_short_read_at(address);
     } else if (step.verb == "fail-routine") {
         const std::string& rva = step.word(0, "a routine's offset in the image");
         game_->fail_routine(std::stoull(rva, nullptr, 0),

@@ -28,6 +28,12 @@ int whole_number(const ScenarioStep& step, const std::string& text) {
     throw ScenarioError(step.line, "not a whole number: " + text);
 }
 
+bool to_switch(const ScenarioStep& step, const std::string& text) {
+    if (text == "on") return true;
+    if (text == "off") return false;
+    throw ScenarioError(step.line, "expected on or off, not " + text);
+}
+
 namespace {
 
 struct Word {

@@ -31,5 +31,7 @@ std::vector<ScenarioStep> parse_scenario(const std::string& text);
 
 // A whole number as written in a step (decimal or 0x hex); raises ScenarioError otherwise.
 int whole_number(const ScenarioStep& step, const std::string& text);
+// "on" or "off"; raises ScenarioError otherwise.
+bool to_switch(const ScenarioStep& step, const std::string& text);
 
 }  // namespace vornsim

@@ -32,12 +32,6 @@ double to_double(const ScenarioStep& step, const std::string& text) {
     throw ScenarioError(step.line, "not a number: " + text);
 }
 
-bool to_switch(const ScenarioStep& step, const std::string& text) {
-    if (text == "on") return true;
-    if (text == "off") return false;
-    throw ScenarioError(step.line, "expected on or off, not " + text);
-}
-
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

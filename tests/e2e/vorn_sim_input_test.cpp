@@ -30,7 +30,10 @@ TEST(VornSimInput, TheInputTourShowsWhatTheGameGets) {
         // just closed with A held: A stays hidden until released once
         "; pad 0 none\n",
         "; pad 0 A\n",
-        // another program had B first; the recreated window is hooked and gets B again
+        // another program had B first, even before an armed key capture; the recreated window
+        // is hooked and gets B again
+        "> foreground other\n",
+        "  status: Press a preset key (Ctrl/Shift/Alt allowed); Esc cancels.\n",
         "  its window got: B down B up; 0 left",
     };
     std::size_t at = 0;

@@ -429,7 +429,7 @@ TEST_F(InputGuardWorld, PadsReadNeutralDuringTheHoldAndClosingButtonsStayHidden)
     const os::XINPUT_GAMEPAD& g = saw.pads[0].Gamepad;
     EXPECT_EQ(g.wButtons | g.bLeftTrigger | g.bRightTrigger | g.sThumbLX | g.sThumbLY, 0);
     EXPECT_EQ(g.sThumbRX | g.sThumbRY, 0);
-    EXPECT_EQ(saw.pad_result[1], os::ERROR_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(saw.pad_result[1], os::kErrorDeviceNotConnected);
 
     os::press_key(vk::kControl);
     snapshot();

@@ -4,6 +4,7 @@
 // of the path saw may be gone by the time the reader opens it.
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -21,8 +22,9 @@ struct SwapTally {
     bool through_link = false;  // a read came back with the link target's content
 };
 
-// Calls `read` until it has met each of the two files at least 100 times (at most a million
-// reads, however the threads are scheduled) or until it reports a read through the link.
+// Calls `read` until it has met each of the two files at least 100 times (for at most two
+// minutes: on a loaded machine the swapping thread may get little time) or until it reports a
+// read through the link.
 inline SwapTally read_while_swapping(const std::filesystem::path& path,
                                      const std::filesystem::path& link_target,
                                      const std::string& regular_bytes,
@@ -47,7 +49,9 @@ inline SwapTally read_while_swapping(const std::filesystem::path& path,
         }
     });
     SwapTally tally;
-    for (int i = 0; i < 1000000 && (tally.regular < 100 || tally.refused < 100); ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while ((tally.regular < 100 || tally.refused < 100) &&
+           std::chrono::steady_clock::now() < give_up) {
         switch (read()) {
             case SwapRead::regular:
                 ++tally.regular;

@@ -1,9 +1,11 @@
 #include <windows.h>
 
 #include <cctype>
+#include <stdexcept>
 
 #include "sim/game/image_imports.h"
 #include "sim/os/win32/module_imports.h"
+#include "sim/os/xinput.h"
 
 // mingw names each import slot __imp_<function>: naming them here makes this program import
 // every function the game's frame calls through its slots.
@@ -36,7 +38,7 @@ std::string library_key(const char* name) {
 
 }  // namespace
 
-// The import directory of this program's image, as the loader left it.
+// The import directory of this program's image, as the loader left it, but for the pad slot.
 ImportSlots game_import_slots(SimImage&, const std::vector<ImportedLibrary>&) {
     void* const volatile used[] = {&__imp_PeekMessageW,    &__imp_DispatchMessageW,
                                    &__imp_DispatchMessageA, &__imp_GetAsyncKeyState,
@@ -46,9 +48,16 @@ ImportSlots game_import_slots(SimImage&, const std::vector<ImportedLibrary>&) {
                                    &__imp_XInputGetState};
     (void)used;
     ImportSlots slots;
-    for (const os::win32::ImportSlot& s : os::win32::import_slots(GetModuleHandleW(nullptr)))
-        slots.emplace(library_key(s.library) + "!" + s.function,
-                      reinterpret_cast<std::uint64_t>(s.slot));
+    for (const os::win32::ImportSlot& s : os::win32::import_slots(GetModuleHandleW(nullptr))) {
+        const std::string name = library_key(s.library) + "!" + s.function;
+        // The loader bound the pad slot to the system's XInput, which finds no pad on the
+        // virtual display; the pads the player holds are the world's, so the slot is bound to
+        // the world's XInput, before any plugin looks at it.
+        if (name == "XINPUT1_4.dll!XInputGetState" &&
+            !os::win32::store_slot(s.slot, reinterpret_cast<void*>(&os::xinput1_4::XInputGetState)))
+            throw std::runtime_error("the game's pad slot cannot be bound");
+        slots.emplace(name, reinterpret_cast<std::uint64_t>(s.slot));
+    }
     return slots;
 }
 

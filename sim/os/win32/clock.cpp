@@ -5,6 +5,8 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "sim/os/win32/simulated_clock.h"
+
 namespace vornsim::os {
 namespace {
 
@@ -18,9 +20,9 @@ std::atomic<std::uint64_t> g_advanced_ms{0};
 
 }  // namespace
 
-// The world's own readings (the host's clock for the menu script, message times) follow the
-// simulation's time exactly, as on Linux, so that what the script does at a tick does not hang
-// on how fast the machine ran. The plugin reads the system's clock, which is never behind it.
+// The world's own readings (the host's clock for the menu script, message times) and, through
+// its import slot, the plugin's clock follow the simulation's time exactly, as on Linux, so that
+// what happens at a tick does not hang on how fast the machine ran it.
 std::uint64_t tick_count_ms() {
     return start_ms() + g_advanced_ms.load();
 }
@@ -29,10 +31,15 @@ void set_tick_count_ms(std::uint64_t) {
     throw std::logic_error("the system's clock cannot be set");
 }
 
-// The simulation moves on by `ms` once the system's clock has: it waits for it.
 void advance_ms(std::uint64_t ms) {
-    const std::uint64_t target = start_ms() + g_advanced_ms.fetch_add(ms) + ms;
-    while (GetTickCount64() < target) Sleep(1);
+    g_advanced_ms.fetch_add(ms);
 }
 
+namespace win32 {
+
+ULONGLONG WINAPI simulated_tick_count64() {
+    return tick_count_ms();
+}
+
+}  // namespace win32
 }  // namespace vornsim::os

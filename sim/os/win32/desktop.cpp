@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "sim/os/pads.h"
+#include "sim/os/win32/other_program.h"
 #include "sim/os/win32/system_user32.h"
 
 namespace vornsim::os {
@@ -40,11 +42,36 @@ void send_mouse(DWORD flags, DWORD data) {
     send(input);
 }
 
+// Absolute coordinates run from 0 to 65536 across the screen: the smallest that lands on the
+// pixel.
+void send_mouse_to(std::int32_t x, std::int32_t y) {
+    const auto scaled = [](std::int32_t v, int pixels) {
+        return static_cast<LONG>((static_cast<std::int64_t>(v) * 65536 + pixels - 1) / pixels);
+    };
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = scaled(x, GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = scaled(y, GetSystemMetrics(SM_CYSCREEN));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    send(input);
+}
+
 // Messages the system has for this thread's windows go to their procedures now, as the
 // message loop of the window's thread would.
 void pump() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) win32::system_user32().DispatchMessageW(&msg);
+}
+
+// The stand-in desktop gives raw input to the foreground process's windows; the system gives it
+// to the windows that asked for it, so each of this program's windows asks for the mouse's and
+// the keyboard's.
+void register_raw_input(::HWND window) {
+    RAWINPUTDEVICE devices[2]{};
+    devices[0] = {0x01, 0x02, 0, window};
+    devices[1] = {0x01, 0x06, 0, window};
+    if (!RegisterRawInputDevices(devices, 2, sizeof(RAWINPUTDEVICE)))
+        throw std::runtime_error("RegisterRawInputDevices failed: " + std::to_string(GetLastError()));
 }
 
 [[noreturn]] void not_on_a_real_desktop(const char* what) {
@@ -66,9 +93,10 @@ const SystemUser32& system_user32() {
 }  // namespace win32
 
 // A borderless window whose client area lies where the design says, with the design's procedure
-// as its class's.
+// as its class's. Another program's window (a design with another process id) is that program's
+// own, with its own procedure, shown where it does not cover the game's.
 HWND create_window(const WindowDesign& design) {
-    if (design.process_id != own_process_id()) not_on_a_real_desktop("another program's window");
+    if (design.process_id != own_process_id()) return win32::start_other_program();
     const std::wstring name = L"VornSimWindow" + std::to_wstring(++g_window_classes);
     WNDCLASSW wc{};
     wc.lpfnWndProc = reinterpret_cast<WNDPROC>(design.procedure);
@@ -80,11 +108,16 @@ HWND create_window(const WindowDesign& design) {
                                   nullptr, wc.hInstance, nullptr);
     if (window == nullptr)
         throw std::runtime_error("CreateWindowExW failed: error " + std::to_string(GetLastError()));
+    register_raw_input(static_cast<::HWND>(window));
     return window;
 }
 
 void destroy_window(HWND window) {
     if (window == nullptr) return;
+    if (win32::end_other_program(static_cast<::HWND>(window))) {
+        pump();
+        return;
+    }
     DestroyWindow(static_cast<::HWND>(window));
     pump();
 }
@@ -128,8 +161,15 @@ void release_button(std::int32_t vk) {
     send_mouse(vk == kLeftButton ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP, 0);
 }
 
+// As the mouse moves it: the system reports the motion as raw input, and the cursor goes there.
 void move_cursor(std::int32_t x, std::int32_t y) {
-    if (!win32::system_user32().SetCursorPos(x, y)) throw std::runtime_error("SetCursorPos failed");
+    send_mouse_to(x, y);
+    ::POINT now{};
+    GetCursorPos(&now);
+    if (now.x != x || now.y != y)
+        throw std::runtime_error("the cursor went to " + std::to_string(now.x) + "," +
+                                 std::to_string(now.y) + ", not " + std::to_string(x) + "," +
+                                 std::to_string(y));
 }
 
 user32::POINT cursor() {
@@ -141,14 +181,6 @@ user32::POINT cursor() {
 void turn_wheel(std::int16_t delta, bool horizontal) {
     send_mouse(horizontal ? MOUSEEVENTF_HWHEEL : MOUSEEVENTF_WHEEL,
                static_cast<DWORD>(static_cast<std::int32_t>(delta)));
-}
-
-// No pads are attached to this desktop.
-void set_pad(std::uint32_t, const PadInput&) {
-    not_on_a_real_desktop("a simulated pad");
-}
-PadInput pad(std::uint32_t) {
-    return PadInput{false};
 }
 
 void* post_raw_input(const user32::RAWINPUT&) {
@@ -164,11 +196,28 @@ std::size_t program_cursor_moves() {
     not_on_a_real_desktop("counting the game's cursor moves");
 }
 
-// The windows go with their owners; what the player holds is let go.
+// Wine moves the X pointer only while it lies over one of this program's windows (the cursor
+// would seem to move, and jump back when the game's window appears): a window over the whole
+// screen is put under it for the move.
+void cursor_to_origin() {
+    HWND cover = CreateWindowExW(0, L"STATIC", L"vorn-sim cover", WS_POPUP | WS_VISIBLE, 0, 0,
+                                 GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (cover == nullptr)
+        throw std::runtime_error("CreateWindowExW failed: error " + std::to_string(GetLastError()));
+    set_foreground_window(cover);
+    move_cursor(0, 0);
+    destroy_window(cover);
+}
+
+// The windows go with their owners; what the player holds is let go; the cursor goes to the
+// screen's origin, where the stand-in desktop starts it.
 void reset_desktop() {
     for (std::int32_t vk : {kLeftButton, 2})
         if (key_down(vk)) release_button(vk);
-    pump();
+    win32::end_other_programs();
+    cursor_to_origin();
+    detail::reset_pads();
 }
 
 }  // namespace vornsim::os

@@ -1,5 +1,7 @@
 #include "sim/os/win32/module_imports.h"
 
+#include <cstring>
+
 namespace vornsim::os::win32 {
 
 std::vector<ImportSlot> import_slots(HMODULE module) {
@@ -24,6 +26,27 @@ std::vector<ImportSlot> import_slots(HMODULE module) {
         }
     }
     return slots;
+}
+
+// Import address tables may lie on read-only pages.
+bool store_slot(void** slot, void* value) {
+    DWORD previous = 0;
+    if (VirtualProtect(slot, sizeof(*slot), PAGE_READWRITE, &previous) == 0) return false;
+    *slot = value;
+    VirtualProtect(slot, sizeof(*slot), previous, &previous);
+    return true;
+}
+
+ImportRedirect::ImportRedirect(HMODULE module, const char* function, void* replacement) {
+    for (const ImportSlot& s : import_slots(module)) {
+        if (std::strcmp(s.function, function) != 0) continue;
+        void* const held = *s.slot;
+        if (store_slot(s.slot, replacement)) saved_.emplace_back(s.slot, held);
+    }
+}
+
+ImportRedirect::~ImportRedirect() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) store_slot(it->first, it->second);
 }
 
 }  // namespace vornsim::os::win32

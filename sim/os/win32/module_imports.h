@@ -1,8 +1,10 @@
 #pragma once
-// A loaded module's import slots, read from its import directory as the loader left it.
+// A loaded module's import slots, read from its import directory as the loader left it, and
+// bound again where the world stands in for the system.
 
 #include <windows.h>
 
+#include <utility>
 #include <vector>
 
 namespace vornsim::os::win32 {
@@ -16,5 +18,24 @@ struct ImportSlot {
 
 // In the directory's order; functions imported by ordinal are left out.
 std::vector<ImportSlot> import_slots(HMODULE module);
+// Puts a function into a slot; false when its page cannot be made writable.
+bool store_slot(void** slot, void* value);
+
+// While it lives, the module's import slots for `function` (from whichever library it imports
+// it) point at `replacement`; then they get back what they held. The module must stay loaded
+// meanwhile.
+class ImportRedirect {
+  public:
+    ImportRedirect(HMODULE module, const char* function, void* replacement);
+    ~ImportRedirect();
+    ImportRedirect(const ImportRedirect&) = delete;
+    ImportRedirect& operator=(const ImportRedirect&) = delete;
+
+    // How many slots were redirected; 0 when the module does not import the function.
+    std::size_t slot_count() const { return saved_.size(); }
+
+  private:
+    std::vector<std::pair<void**, void*>> saved_;  // slot, what it held
+};
 
 }  // namespace vornsim::os::win32

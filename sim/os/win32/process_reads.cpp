@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "sim/os/short_reads.h"
@@ -41,16 +40,7 @@ std::size_t readable_pages(std::uintptr_t address, std::size_t size) {
     return std::min(at, end) - address;
 }
 
-std::atomic<unsigned> short_reads_answered{0};
-
-// Import address tables may lie on read-only pages.
-bool store_slot(void** slot, void* value) {
-    DWORD previous = 0;
-    if (VirtualProtect(slot, sizeof(*slot), PAGE_READWRITE, &previous) == 0) return false;
-    *slot = value;
-    VirtualProtect(slot, sizeof(*slot), previous, &previous);
-    return true;
-}
+std::atomic<unsigned> copying_reads_cut_short{0};
 
 }  // namespace
 
@@ -63,22 +53,10 @@ BOOL WINAPI read_process_memory_as_windows(HANDLE process, LPCVOID address, LPVO
     if (prefix == size) return system_read()(process, address, buffer, size, bytes_read);
     SIZE_T copied = 0;
     if (prefix > 0) system_read()(process, address, buffer, prefix, &copied);
-    if (bytes_read != nullptr) *bytes_read = short_reads_answered++ % 2 == 0 ? copied : 0;
+    if (bytes_read != nullptr)
+        *bytes_read = copied > 0 && copying_reads_cut_short++ % 2 == 1 ? 0 : copied;
     SetLastError(ERROR_PARTIAL_COPY);
     return FALSE;
-}
-
-WindowsProcessReads::WindowsProcessReads(HMODULE module) {
-    for (const ImportSlot& s : import_slots(module)) {
-        if (std::strcmp(s.function, "ReadProcessMemory") != 0) continue;
-        void* const held = *s.slot;
-        if (store_slot(s.slot, reinterpret_cast<void*>(&read_process_memory_as_windows)))
-            saved_.emplace_back(s.slot, held);
-    }
-}
-
-WindowsProcessReads::~WindowsProcessReads() {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) store_slot(it->first, it->second);
 }
 
 }  // namespace vornsim::os::win32

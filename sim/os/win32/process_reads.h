@@ -6,34 +6,25 @@
 
 #include <windows.h>
 
-#include <utility>
-#include <vector>
+#include "sim/os/win32/module_imports.h"
 
 namespace vornsim::os::win32 {
 
 // ReadProcessMemory, Windows' way for this process: when a page of the range is not committed,
 // no-access or a guard page, or the range covers an address marked with mark_short_read(), the
 // bytes before it are copied and the call fails with ERROR_PARTIAL_COPY. The count it reports is
-// the copied one on one such read and 0 on the next, since Windows versions differ and a caller
-// may rely on neither. Every other read is the system's.
+// the copied one on one such read that copied bytes and 0 on the next, since Windows versions
+// differ and a caller may rely on neither. Every other read is the system's.
 BOOL WINAPI read_process_memory_as_windows(HANDLE process, LPCVOID address, LPVOID buffer,
                                            SIZE_T size, SIZE_T* bytes_read);
 
-// While it lives, the module's import slots for ReadProcessMemory (from whichever library it
-// imports the function) point at read_process_memory_as_windows; then they get back what they
-// held. The module must stay loaded meanwhile.
-class WindowsProcessReads {
+// While it lives, the module's import slots for ReadProcessMemory point at
+// read_process_memory_as_windows.
+class WindowsProcessReads : public ImportRedirect {
   public:
-    explicit WindowsProcessReads(HMODULE module);
-    ~WindowsProcessReads();
-    WindowsProcessReads(const WindowsProcessReads&) = delete;
-    WindowsProcessReads& operator=(const WindowsProcessReads&) = delete;
-
-    // How many slots were redirected; 0 when the module does not import the function.
-    std::size_t slot_count() const { return saved_.size(); }
-
-  private:
-    std::vector<std::pair<void**, void*>> saved_;  // slot, what it held
+    explicit WindowsProcessReads(HMODULE module)
+        : ImportRedirect(module, "ReadProcessMemory",
+                         reinterpret_cast<void*>(&read_process_memory_as_windows)) {}
 };
 
 }  // namespace vornsim::os::win32
