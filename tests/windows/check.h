@@ -47,4 +47,5 @@ void check_guard_frames();
 void check_region_walk();
 void check_windows_reads();
 void check_game_import_slots();
+void check_routine_unwind_data();
 }  // namespace rakoda::wintest

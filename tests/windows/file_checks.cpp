@@ -92,6 +92,19 @@ void check_new_file_and_rename(const fs::path& dir) {
     CHECK(kind_of(fresh) == FileKind::missing);
     CHECK(read_prefix(target, 64) == "new bytes");
     CHECK(read_prefix(target, 3) == "new");
+    // A rename that fails leaves the file it would have replaced as it was.
+    CHECK(platform::rename_replacing(dir / "absent.tmp", target));
+    CHECK(read_prefix(target, 64) == "new bytes");
+
+    {
+        // Another program holding the file open to write or delete it does not stop the read.
+        const HANDLE writer = CreateFileW(target.c_str(), GENERIC_WRITE | DELETE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CHECK(writer != INVALID_HANDLE_VALUE);
+        CHECK(read_prefix(target, 64) == "new bytes");
+        CloseHandle(writer);
+    }
 
     std::array<char, 4> buffer{};
     std::size_t length = 7;

@@ -94,6 +94,11 @@ void check_guarded_stores() {
     CHECK(!or_game_byte(page.address(), 0x80));
     CHECK(page.first_real() == 1.5f);
 
+    // A guard page faults once, with a warning rather than an error; the guard stops it too.
+    CHECK(page.protect(PAGE_READWRITE | PAGE_GUARD));
+    CHECK(!store_game_f32(page.address(), 9.0f));
+    CHECK(page.first_real() == 1.5f);
+
     // After the faults the guard still lets good stores through.
     CHECK(page.protect(PAGE_READWRITE));
     CHECK(store_game_f32(page.address(), 2.5f));

@@ -33,6 +33,7 @@ int main() {
     run("region walk", &check_region_walk);
     run("reads answered as on Windows", &check_windows_reads);
     run("the game's import slots", &check_game_import_slots);
+    run("routine unwind data", &check_routine_unwind_data);
     const Tally& counts = tally();
     std::printf("%d passed, %d failed\n", counts.passed, counts.failed);
     return counts.failed == 0 ? 0 : 1;

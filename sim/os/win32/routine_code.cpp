@@ -1,5 +1,6 @@
 #include "sim/os/routine_code.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "sim/os/routines.h"
@@ -55,7 +56,13 @@ struct RoutineCode::Laid {
 
 RoutineCode::RoutineCode(std::uint64_t image_base, const std::vector<std::uint64_t>& rvas)
     : laid_(std::make_unique<Laid>()) {
-    for (std::uint64_t rva : rvas)
+    // In address order: the unwind data is registered in this order, and the system looks a
+    // function up in that table by binary search within the range up to its last entry's end
+    // (Wine's bound); out of order, a frame of a routine past it unwinds as a leaf and a fault
+    // in it meets stale return addresses instead of the plugin's guard.
+    std::vector<std::uint64_t> sorted = rvas;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::uint64_t rva : sorted)
         laid_->targets.push_back({rva, reinterpret_cast<const void*>(&vornsim_routine_dispatch)});
     laid_->bodies = std::make_unique<win32::RoutineBodies>(
         reinterpret_cast<unsigned char*>(image_base), laid_->targets);

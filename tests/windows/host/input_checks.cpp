@@ -52,6 +52,11 @@ Slots read_slots() {
     return contents;
 }
 
+DWORD protection_of(const void* address) {
+    MEMORY_BASIC_INFORMATION info{};
+    return VirtualQuery(address, &info, sizeof(info)) != 0 ? info.Protect : 0;
+}
+
 bool none_equal(const Slots& a, const Slots& b) {
     for (std::size_t i = 0; i < a.size(); ++i)
         if (a[i] == b[i]) return false;
@@ -84,16 +89,30 @@ void pump_messages() {
     }
 }
 
+// A game's window of the Unicode kind, or of the ANSI kind (as many games register theirs):
+// asked for the other kind's procedure, the system hands out a handle that only
+// CallWindowProc may call.
 class GameWindow {
   public:
-    GameWindow() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &game_procedure;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"RakodaTestGame";
-        RegisterClassW(&wc);
-        window_ = CreateWindowExW(0, wc.lpszClassName, L"Rakoda test game", WS_OVERLAPPEDWINDOW, 40,
-                                  40, 800, 600, nullptr, nullptr, wc.hInstance, nullptr);
+    explicit GameWindow(bool ansi = false) : ansi_(ansi) {
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        if (ansi_) {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = &game_procedure;
+            wc.hInstance = instance;
+            wc.lpszClassName = "RakodaTestGameA";
+            RegisterClassA(&wc);
+            window_ = CreateWindowExA(0, wc.lpszClassName, "Rakoda test game", WS_OVERLAPPEDWINDOW,
+                                      40, 40, 800, 600, nullptr, nullptr, instance, nullptr);
+        } else {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = &game_procedure;
+            wc.hInstance = instance;
+            wc.lpszClassName = L"RakodaTestGame";
+            RegisterClassW(&wc);
+            window_ = CreateWindowExW(0, wc.lpszClassName, L"Rakoda test game", WS_OVERLAPPEDWINDOW,
+                                      40, 40, 800, 600, nullptr, nullptr, instance, nullptr);
+        }
         if (window_ == nullptr) return;
         ShowWindow(window_, SW_SHOW);
         SetForegroundWindow(window_);
@@ -106,18 +125,24 @@ class GameWindow {
     }
     ~GameWindow() {
         if (window_ != nullptr) DestroyWindow(window_);
-        UnregisterClassW(L"RakodaTestGame", GetModuleHandleW(nullptr));
+        if (ansi_)
+            UnregisterClassA("RakodaTestGameA", GetModuleHandleW(nullptr));
+        else
+            UnregisterClassW(L"RakodaTestGame", GetModuleHandleW(nullptr));
     }
     GameWindow(const GameWindow&) = delete;
     GameWindow& operator=(const GameWindow&) = delete;
 
     HWND handle() const { return window_; }
     bool in_front() const { return window_ != nullptr && GetForegroundWindow() == window_; }
+    // Seen as the window's own kind sees it: the procedure itself.
     std::uintptr_t procedure() const {
-        return static_cast<std::uintptr_t>(GetWindowLongPtrW(window_, GWLP_WNDPROC));
+        return static_cast<std::uintptr_t>(ansi_ ? GetWindowLongPtrA(window_, GWLP_WNDPROC)
+                                                 : GetWindowLongPtrW(window_, GWLP_WNDPROC));
     }
 
   private:
+    bool ansi_;
     HWND window_ = nullptr;
 };
 
@@ -232,17 +257,114 @@ void play_with_the_menu(RunningPlugin& p, const GameWindow& window,
     frames(p, 1);
 }
 
+// An overlay that subclasses the game's window after the plugin, and is still there when the
+// plugin goes: it hands every message on to the procedure it found, the plugin's.
+WNDPROC overlay_previous = nullptr;
+
+LRESULT CALLBACK overlay_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return CallWindowProcW(overlay_previous, window, message, wparam, lparam);
+}
+
+// The plugin cannot take its procedure out of the chain, so its code must stay: a message after
+// the unload still runs through it to the game.
+void check_overlay_outlives_plugin(const Shipment& shipment, const GameWindow& window,
+                                   std::uintptr_t game_procedure_address) {
+    RunningPlugin p(shipment, L"input game overlay");
+    if (!CHECK(p.start() == 0)) return;
+    CHECK(p.menu.load_script());
+    frames(p, 2);
+    const std::uintptr_t plugin_procedure = window.procedure();
+    CHECK(plugin_procedure != game_procedure_address);
+    overlay_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        window.handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&overlay_procedure)));
+    CHECK(reinterpret_cast<std::uintptr_t>(overlay_previous) == plugin_procedure);
+    p.shutdown();
+    CHECK(!p.plugin.unload());  // pinned: the module stays
+    f6_messages = a_messages = 0;
+    SendMessageW(window.handle(), WM_KEYDOWN, 'A', 0);
+    SendMessageW(window.handle(), WM_KEYDOWN, VK_F6, 0);
+    CHECK(a_messages == 1);
+    CHECK(f6_messages == 1);  // the guard is gone, F6 reaches the game again
+    SetWindowLongPtrW(window.handle(), GWLP_WNDPROC,
+                      static_cast<LONG_PTR>(game_procedure_address));
+}
+
+// False (and said so) when there is no window in front to play with.
+bool playable(const GameWindow& window) {
+    if (window.handle() != nullptr && window.in_front()) return true;
+    // tools/wine-tests.sh says when it gave us a display: then a missing window is a failure.
+    if (GetEnvironmentVariableW(L"RAKODA_TEST_DISPLAY", nullptr, 0) != 0)
+        CHECK(window.in_front());
+    else
+        rakoda::wintest::skip("the input guard on a real window", "no display");
+    return false;
+}
+
+DWORD WINAPI tick_once(void* plugin) {
+    static_cast<RunningPlugin*>(plugin)->run_ticks(1);
+    return 0;
+}
+
+// As a game whose loop runs on a thread other than its window's: each tick on a thread of its
+// own, with no message queue, while this thread pumps the window's messages.
+void frames_off_thread(RunningPlugin& p, int count) {
+    for (int i = 0; i < count; ++i) {
+        pump_messages();
+        const HANDLE thread = CreateThread(nullptr, 0, &tick_once, &p, 0, nullptr);
+        if (!CHECK(thread != nullptr)) return;
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    pump_messages();
+}
+
+// A window of the ANSI kind, ticked from other threads: the plugin finds the window in front,
+// hands the game's messages on through the handle it was given, reads the keys the user holds,
+// and puts the handle back.
+void check_ansi_window(const Shipment& shipment) {
+    GameWindow window(true);
+    if (!playable(window)) return;
+    const std::uintptr_t game_procedure_address = window.procedure();
+    CHECK(game_procedure_address == reinterpret_cast<std::uintptr_t>(&game_procedure));
+    RunningPlugin p(shipment, L"input game ansi");
+    if (!CHECK(p.start() == 0)) return;
+    CHECK(p.menu.load_script());
+    frames_off_thread(p, 2);
+    CHECK(window.procedure() != game_procedure_address);
+    f6_messages = a_messages = 0;
+    key(VK_F6, true);
+    key(VK_F6, false);
+    key('A', true);
+    key('A', false);
+    frames_off_thread(p, 2);
+    CHECK(f6_messages == 0);
+    CHECK(a_messages == 2);
+    p.menu.send("ui_open");
+    frames_off_thread(p, 3);
+    p.menu.send("air_bind_1");
+    frames_off_thread(p, 3);
+    key(VK_F2, true);
+    frames_off_thread(p, 2);
+    key(VK_F2, false);
+    const std::optional<BlockCopy> captured = p.menu.read();
+    CHECK(captured && captured->status() == kKeySaved);
+    CHECK(captured && captured->u32(kPresetKeys) == VK_F2 && captured->u32(kPresetKeys + 4) == 0);
+    p.menu.send("ui_close");
+    frames_off_thread(p, 3);
+    p.shutdown();
+    CHECK(window.procedure() == game_procedure_address);
+    CHECK(p.plugin.unload());
+}
+
 void check_input_guard(const Shipment& shipment) {
     GameWindow window;
-    if (window.handle() == nullptr || !window.in_front()) {
-        // tools/wine-tests.sh says when it gave us a display: then a missing window is a failure.
-        if (GetEnvironmentVariableW(L"RAKODA_TEST_DISPLAY", nullptr, 0) != 0)
-            CHECK(window.in_front());
-        else
-            rakoda::wintest::skip("the input guard on a real window", "no display");
-        return;
-    }
+    if (!playable(window)) return;
     const Slots originals = read_slots();
+    // As where a game's linker put its import table in with its code: the page the plugin makes
+    // writable for a moment must get exactly this back, or the code on it stops running.
+    DWORD table_protection = 0;
+    CHECK(VirtualProtect(&__imp_GetAsyncKeyState, sizeof(void*), PAGE_EXECUTE_READ,
+                         &table_protection));
     const std::uintptr_t game_procedure_address = window.procedure();
     CHECK(game_procedure_address == reinterpret_cast<std::uintptr_t>(&game_procedure));
 
@@ -255,6 +377,7 @@ void check_input_guard(const Shipment& shipment) {
         p.shutdown();
         // Every slot and the window procedure are the game's own again, and the DLL goes.
         CHECK(read_slots() == originals);
+        CHECK(protection_of(&__imp_GetAsyncKeyState) == PAGE_EXECUTE_READ);
         CHECK(window.procedure() == game_procedure_address);
         CHECK(p.plugin.unload());
         f6_messages = 0;
@@ -263,10 +386,18 @@ void check_input_guard(const Shipment& shipment) {
         pump_messages();
         CHECK(f6_messages == 2);
     }
+    check_overlay_outlives_plugin(shipment, window, game_procedure_address);
+    DWORD ignored = 0;
+    VirtualProtect(&__imp_GetAsyncKeyState, sizeof(void*), table_protection, &ignored);
+}
+
+void check_input_guards(const Shipment& shipment) {
+    check_input_guard(shipment);
+    check_ansi_window(shipment);
 }
 
 }  // namespace
 
-HOST_CHECKS("input guard on a real window", check_input_guard);
+HOST_CHECKS("input guard on a real window", check_input_guards);
 
 }  // namespace host
