@@ -6,13 +6,14 @@
 # must end with the same line (same ticks, faults, wheel checks and refusals), so a seed that
 # takes another course under Wine fails the run even where no promise broke.
 #
-#   bash tools/wine-world.sh                                      seeds 1..256
+#   bash tools/wine-world.sh                                      seeds 1..128
 #   RAKODA_SIM_SEEDS=N RAKODA_SIM_FIRST_SEED=F bash tools/wine-world.sh
 #   RAKODA_SIM_SEED=S bash tools/wine-world.sh                    replays one seed
 #
 # The seeds start at 1, so that the first 64 are the ones tools/test.sh plays on Linux and the
-# rest go beyond them; 256 of them take some 3 minutes in CI (a seed costs about 3 s under Wine,
-# where every ReadProcessMemory is a round trip to the Wine server, against some 65 ms on Linux).
+# rest go beyond them; 128 of them take some 4 minutes in CI (a seed costs some 15 s of a run
+# under Wine, where every ReadProcessMemory is a round trip to the Wine server, against some
+# 65 ms on Linux; 256 took 530 s).
 # They are split among parallel runs, each in a Wine prefix of its own: one prefix's server answers
 # its programs one request at a time.
 #
@@ -22,7 +23,7 @@ cd "$(dirname "$0")/.."
 
 only=${RAKODA_SIM_SEED:-}
 first=${only:-${RAKODA_SIM_FIRST_SEED:-1}}
-count=${RAKODA_SIM_SEEDS:-256}
+count=${RAKODA_SIM_SEEDS:-128}
 [ -n "$only" ] && count=1
 runs=${RAKODA_WINE_WORLD_RUNS:-8}
 [ "$runs" -gt "$count" ] && runs=$count
