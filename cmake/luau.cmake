@@ -1,6 +1,7 @@
 # Luau, the language the vorn host runs its scripts in, built from its pinned source archive.
 # Gives the targets Luau.VM and Luau.Compiler (with Luau.Ast, Luau.Bytecode and Luau.Common) and,
-# when the tests check the menu script, the analyzer Luau.Analyze.CLI (luau-analyze).
+# when the tests check the menu script, Luau.Analysis (with Luau.Config) and the analyzer
+# Luau.Analyze.CLI (luau-analyze).
 #
 # Luau is built once per machine for each archive, compiler and set of flags, into a cache
 # folder outside the checkout (RAKODA_LUAU_CACHE, by default ${XDG_CACHE_HOME:-~/.cache}/rakoda/
@@ -43,19 +44,25 @@ else()
   set(_rakoda_luau_analyze OFF)
 endif()
 
-# The settings Luau is built with, wherever it is built. Luau is written for C++17.
-set(_rakoda_luau_settings
-  CMAKE_CXX_STANDARD=17 CMAKE_CXX_EXTENSIONS=OFF CMAKE_C_STANDARD=11
-  CMAKE_POSITION_INDEPENDENT_CODE=${CMAKE_POSITION_INDEPENDENT_CODE}
-  CMAKE_CXX_VISIBILITY_PRESET=${CMAKE_CXX_VISIBILITY_PRESET}
-  CMAKE_VISIBILITY_INLINES_HIDDEN=${CMAKE_VISIBILITY_INLINES_HIDDEN}
-  LUAU_BUILD_TESTS=OFF LUAU_BUILD_CLI=${_rakoda_luau_analyze})
+# The settings Luau is built with, wherever it is built.
+# Luau is written for C++17; it follows the including project's code model and visibility.
+set(_rakoda_luau_settings CMAKE_CXX_STANDARD=17 CMAKE_CXX_EXTENSIONS=OFF CMAKE_C_STANDARD=11
+    LUAU_BUILD_TESTS=OFF LUAU_BUILD_CLI=${_rakoda_luau_analyze})
+foreach(_rakoda_setting CMAKE_POSITION_INDEPENDENT_CODE CMAKE_CXX_VISIBILITY_PRESET
+                        CMAKE_VISIBILITY_INLINES_HIDDEN)
+  if(DEFINED ${_rakoda_setting})
+    list(APPEND _rakoda_luau_settings "${_rakoda_setting}=${${_rakoda_setting}}")
+  endif()
+endforeach()
 set(_rakoda_luau_cxx_flags "${CMAKE_CXX_FLAGS}")
 if(WIN32)
   # Luau marks its API for ELF symbol visibility, which PE has no notion of.
   string(APPEND _rakoda_luau_cxx_flags " -Wno-attributes")
 endif()
 set(_rakoda_luau_libraries Luau.Common Luau.Ast Luau.Bytecode Luau.Compiler Luau.VM)
+if(_rakoda_luau_analyze)
+  list(APPEND _rakoda_luau_libraries Luau.Config Luau.Analysis)
+endif()
 set(_rakoda_luau_recipe "${CMAKE_CURRENT_LIST_FILE}")
 
 # Luau built here, in this build folder.
@@ -274,13 +281,15 @@ function(rakoda_luau_cached_entry out_entry out_reason)
   set(${out_entry} "${entry}" PARENT_SCOPE)
 endfunction()
 
-# The targets the project uses, imported from a cache entry.
+# The targets the project uses, imported from a cache entry, linked as Luau's own are.
 function(rakoda_luau_import entry)
   set(links_Common "")
   set(links_Ast Luau.Common)
   set(links_Bytecode Luau.Common)
   set(links_Compiler Luau.Ast Luau.Bytecode)
   set(links_VM Luau.Common)
+  set(links_Config Luau.Ast $<LINK_ONLY:Luau.Compiler> $<LINK_ONLY:Luau.VM>)
+  set(links_Analysis Luau.Ast Luau.Config $<LINK_ONLY:Luau.Compiler> $<LINK_ONLY:Luau.VM>)
   foreach(library IN LISTS _rakoda_luau_libraries)
     string(REPLACE "Luau." "" part "${library}")
     add_library(${library} STATIC IMPORTED GLOBAL)
