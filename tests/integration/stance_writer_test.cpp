@@ -355,7 +355,7 @@ TEST_F(StanceWriter, EveryRefusalLeavesEveryByteOfTheVehicleAlone) {
         refusal.before_bind(game->objects(r));
         VehicleCapture capture;
         StanceBinding fresh;
-        ASSERT_TRUE(capture_vehicle(r, capture, false)) << refusal.name;
+        ASSERT_TRUE(capture_vehicle(r, capture)) << refusal.name;
         ASSERT_TRUE(bind_vehicle(capture, fresh, message)) << refusal.name << ": " << message;
         StanceSettings settings;
         refusal.after_bind(*game, r, settings);
