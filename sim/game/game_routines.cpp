@@ -86,7 +86,7 @@ std::uint64_t GameRoutines::run(std::uint64_t rva, const os::RoutineArgs& args) 
             return 0;
         }
         default:
-            return run_dimension_routine(world_, quirk_, rva, args);
+            return run_dimension_routine(world_, quirks_, rva, args);
     }
 }
 

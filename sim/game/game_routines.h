@@ -26,7 +26,10 @@ class GameRoutines {
     void fail(std::uint64_t rva, bool fail);
     // The routine at `rva` returns at once, having done nothing.
     void ignore(std::uint64_t rva, bool ignore);
-    void set_collision_quirk(CollisionQuirk quirk) { quirk_ = quirk; }
+    void set_collision_quirk(CollisionQuirk quirk) { quirks_.collision = quirk; }
+    void set_radii_setter_repoints_collision(bool on) {
+        quirks_.radii_setter_repoints_collision = on;
+    }
     // How often the routine at `rva` was called, faulting calls included.
     std::size_t calls(std::uint64_t rva) const;
 
@@ -37,7 +40,7 @@ class GameRoutines {
     VehicleWorld& world_;
     std::set<std::uint64_t> failing_;
     std::set<std::uint64_t> ignored_;
-    CollisionQuirk quirk_ = CollisionQuirk::none;
+    GameQuirks quirks_;
     std::map<std::uint64_t, std::size_t> calls_;
     std::vector<std::uint64_t> addresses_;
     std::unique_ptr<os::RoutineCode> code_;

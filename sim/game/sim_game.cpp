@@ -57,6 +57,10 @@ void SimGame::set_collision_quirk(CollisionQuirk quirk) {
     if (routines_) routines_->set_collision_quirk(quirk);
 }
 
+void SimGame::set_radii_setter_repoints_collision(bool on) {
+    if (routines_) routines_->set_radii_setter_repoints_collision(on);
+}
+
 void SimGame::short_read_at(std::uint64_t address) {
     os::mark_short_read(address);
 }

@@ -107,6 +107,8 @@ class WorldRun {
         vornsim::SimGame::Options options;
         options.pe_offset = kPeOffsets[below(6)];
         game_ = std::make_unique<vornsim::SimGame>(*host_, options);
+        // In a third of the games the radii setter moves the wheel's collision part elsewhere.
+        game_->set_radii_setter_repoints_collision(below(3) == 0);
         PluginInfo info{};
         started_ = vorn_plugin_init(test::plugin_api(*host_), &info) == 0;
         state().plugin_directory = temp_ / "rakoda";
