@@ -273,6 +273,33 @@ TEST_F(Binding, LoweredSuspensionModeYieldsUntilCleared) {
     EXPECT_TRUE(apply_stance(binding, settings, message)) << message;
 }
 
+// Bit 0 of the wheel set's flags is the lowered mode; the game's other bits are its own, and a
+// write goes ahead under each of them. The Loftra step's own read of the mode agrees.
+TEST_F(Binding, OnlyBitZeroOfTheWheelSetFlagsIsTheLoweredMode) {
+    StanceBinding binding;
+    const VehicleRef ref = bind_new_vehicle(binding);
+    const std::uint64_t flags = game->objects(ref).wheel_set + vornsim::wheel_set_field::kFlags;
+    std::string message;
+    for (std::uint32_t bit = 0; bit < 32; ++bit) {
+        SCOPED_TRACE(bit);
+        poke<std::uint32_t>(flags, 1u << bit);
+        StanceSettings settings;
+        settings.rear_track_width_mm = 20 + 5 * static_cast<std::int32_t>(bit);
+        const std::vector<std::uint8_t> before = game->memory();
+        const float x = game->report(ref).wheels[2].x_m;
+        const bool applied = apply_stance(binding, settings, message);
+        EXPECT_EQ(read_lowered_mode(binding), bit == 0);
+        if (bit == 0) {
+            EXPECT_FALSE(applied);
+            EXPECT_EQ(message, "Native lowered-suspension mode active; Rakoda yields");
+            EXPECT_TRUE(game->memory() == before);
+        } else {
+            EXPECT_TRUE(applied) << message;
+            EXPECT_NE(game->report(ref).wheels[2].x_m, x);
+        }
+    }
+}
+
 TEST_F(Binding, VerifyNoticesAVehicleThatIsGoneOrReplaced) {
     StanceBinding binding;
     const VehicleRef ref = bind_new_vehicle(binding);
