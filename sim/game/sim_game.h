@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -104,6 +105,8 @@ class SimGame {
 
     // How often the routine at `rva` was called, faulting calls included.
     std::size_t routine_calls(std::uint64_t rva) const;
+    // Runs `action` once, right after the next call of the routine at `rva` had its effect.
+    void after_next_call(std::uint64_t rva, std::function<void()> action);
 
     const VehicleObjects& objects(VehicleRef ref) const { return world_.at(ref).objects; }
     // Every byte of every game object, in a fixed order: what a refusal must leave alone.
