@@ -56,6 +56,17 @@ TEST_F(MenuScript, F6OpensTheMenuWhichHoldsInputUntilF6ClosesIt) {
     expect_no_script_errors();
 }
 
+// Closed, a frame asks for F6 and reads the part of the block that may have changed since the
+// last copy, once: the cost of the menu in every frame of the game.
+TEST_F(MenuScript, AClosedFrameReadsOnlyTheChangingPartOfTheBlockAndDrawsNothing) {
+    frames(3);
+    const vornsim::MenuScriptHost::MemoryReads before = menu_->memory_reads();
+    frame();
+    EXPECT_EQ(menu_->memory_reads().calls - before.calls, 1u);
+    EXPECT_EQ(menu_->memory_reads().bytes - before.bytes, 180u);
+    EXPECT_TRUE(menu_->last_frame().ops.empty());
+}
+
 TEST_F(MenuScript, AClickOnFrontHeightPlusQueuesItForTheShownVehicle) {
     track_a_car();
     press_f6();
