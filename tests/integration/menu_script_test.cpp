@@ -17,8 +17,18 @@
 namespace rakoda {
 namespace {
 
+constexpr int kEsc = 0x1B, kEnter = 0x0D;
+
 class MenuScript : public test::MenuFixture {
   protected:
+    // Down for a few frames, then up.
+    void tap(int key) {
+        keys_.insert(key);
+        frames(3);
+        keys_.erase(key);
+        frames(2);
+    }
+
     void track_a_car() {
         state().tracked_key = VehicleKey{0x2b5f, "RKD 01"};
         state().profile_read = true;
@@ -254,15 +264,11 @@ TEST_F(MenuScript, EraseAsksForASecondClickWithinAFewSeconds) {
 // The first Erase click arms only until the player does anything else: closing the menu, another
 // page, a greyed button. The second click then asks again, and nothing reaches the plugin.
 TEST_F(MenuScript, AnythingBetweenTheTwoEraseClicksAsksAgain) {
-    static constexpr int kEsc = 0x1B;
     const std::pair<const char*, std::function<void()>> between[] = {
         {"F6 closes, F6 opens", [this] { press_f6(); press_f6(); }},
         {"Esc closes, F6 opens",
          [this] {
-             keys_.insert(kEsc);
-             frames(2);
-             keys_.erase(kEsc);
-             frames(2);
+             tap(kEsc);
              ASSERT_TRUE(menu_->last_frame().ops.empty());
              press_f6();
          }},
@@ -488,20 +494,9 @@ TEST_F(MenuScript, AMoveInProgressIsShownUnderTheStatusOnEveryPage) {
 // Esc closes the menu and Enter clicks the button under the cursor; during a key capture both
 // are the capture's.
 TEST_F(MenuScript, EscClosesAndEnterClicksTheButtonUnderTheCursor) {
-    constexpr int kEsc = 0x1B, kEnter = 0x0D;
-    const auto tap = [this](int key) {
-        keys_.insert(key);
-        frames(3);
-        keys_.erase(key);
-        frames(2);
-    };
     track_a_car();
     press_f6();
-    const std::optional<vornsim::MenuPoint> plus =
-        menu_->last_frame().button_center("Front height +");
-    ASSERT_TRUE(plus);
-    pointer_.x = plus->x;
-    pointer_.y = plus->y;
+    point_at("Front height +");
     frame();
     tap(kEnter);
     ASSERT_EQ(stance_actions().size(), 1u);  // once for the press, however long held
@@ -514,10 +509,7 @@ TEST_F(MenuScript, EscClosesAndEnterClicksTheButtonUnderTheCursor) {
     click("Loftra");
     click("Bind preset 2");
     ASSERT_TRUE(shows("press a key or Esc"));
-    const std::optional<vornsim::MenuPoint> bind = menu_->last_frame().button_center("Cancel binding");
-    ASSERT_TRUE(bind);
-    pointer_.x = bind->x;
-    pointer_.y = bind->y;
+    point_at("Cancel binding");
     tap(kEnter);
     tap(kEsc);
     EXPECT_TRUE(shows("press a key or Esc"));  // still open, still capturing
@@ -528,14 +520,9 @@ TEST_F(MenuScript, EscClosesAndEnterClicksTheButtonUnderTheCursor) {
 // Keys already down as F6 opens the menu are not pressed in it: Esc held does not close it again,
 // Enter held does not click the button under the cursor; let go and pressed anew, they do.
 TEST_F(MenuScript, EscOrEnterHeldAsTheMenuOpensDoesNothingUntilPressedAgain) {
-    constexpr int kEsc = 0x1B, kEnter = 0x0D;
     track_a_car();
     press_f6();
-    const std::optional<vornsim::MenuPoint> plus =
-        menu_->last_frame().button_center("Front height +");
-    ASSERT_TRUE(plus);
-    pointer_.x = plus->x;
-    pointer_.y = plus->y;
+    point_at("Front height +");
     press_f6();
     for (const int key : {kEsc, kEnter}) {
         SCOPED_TRACE(key);
@@ -547,10 +534,7 @@ TEST_F(MenuScript, EscOrEnterHeldAsTheMenuOpensDoesNothingUntilPressedAgain) {
         EXPECT_TRUE(stance_actions().empty());
         keys_.erase(key);
         frames(2);
-        keys_.insert(key);
-        frames(2);
-        keys_.erase(key);
-        frames(2);
+        tap(key);
         if (key == kEnter) {
             EXPECT_EQ(stance_actions().size(), 1u);  // pressed anew: a click
             press_f6();
