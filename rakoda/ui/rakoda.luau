@@ -306,6 +306,7 @@ local menu = {
 	erase_generation = "",
 	esc_was_down = false,
 	enter_was_down = false,
+	capturing = false, -- a capture was armed at the last frame
 	state = {},
 	button_count = 0,
 	buttons = {},
@@ -872,6 +873,7 @@ local function open_menu(state)
 	-- keys already held when the menu opens are not pressed in it
 	menu.esc_was_down = host.key_down(VK_ESC) == true
 	menu.enter_was_down = host.key_down(VK_ENTER) == true
+	menu.capturing = false
 	menu.drawn_count = 0
 	menu.drawn_generation = nil
 	menu.last_open_sent = nil
@@ -929,11 +931,14 @@ local function key_pressed(key, field)
 end
 
 -- Esc closes, Enter is a click at the cursor. While a preset key is being captured, both are
--- the capture's.
+-- the capture's, also in the frame after it ended: the host may run the plugin's tick, which
+-- takes the key, before this frame.
 local function handle_keys(state)
 	local esc = key_pressed(VK_ESC, "esc_was_down")
 	local enter = key_pressed(VK_ENTER, "enter_was_down")
-	if state.capture_slot ~= 0 then return end
+	local captured = menu.capturing
+	menu.capturing = state.capture_slot ~= 0
+	if captured or menu.capturing then return end
 	if esc then
 		close_menu(state)
 	elseif enter and frame.cursor_x then
