@@ -61,6 +61,9 @@ struct PluginState {
     StanceSettings settings;
     StanceSettings last_pushed_settings;
     bool profile_read = false;
+    // What the vehicle's profile on disk holds (the stock stance when it has none), as last read
+    // or written: the menu marks settings that differ as unsaved.
+    StanceSettings saved_settings;
     // While the profile waits, the presets on disk, so that the menu shows them as stored;
     // read once per wait.
     std::array<LoftraPreset, kLoftraSlots> waiting_presets{};

@@ -25,8 +25,9 @@ EntityRef find_player_character() {
 }
 
 void read_tracked_profile(PluginState& state) {
-    if (std::optional<StanceSettings> stored = load_vehicle_profile(*state.tracked_key))
-        state.settings = *stored;
+    const std::optional<StanceSettings> stored = load_vehicle_profile(*state.tracked_key);
+    if (stored) state.settings = *stored;
+    state.saved_settings = stored.value_or(StanceSettings{});
     state.profile_read = true;
 }
 
@@ -51,6 +52,7 @@ bool take_back_parked(PluginState& state) {
         state.last_pushed_settings = it->last_pushed_settings;
         state.geometry_applied = it->applied;
         state.profile_read = it->profile_read;
+        state.saved_settings = it->saved_settings;
         state.loftra = it->loftra;
         parked.erase(it);
         return true;
@@ -68,6 +70,7 @@ void park_tracked(PluginState& state) {
         record.applied = state.geometry_applied;
         record.capture = state.tracked_capture;
         record.profile_read = state.profile_read;
+        record.saved_settings = state.saved_settings;
         record.loftra = state.loftra;
         state.parked_vehicles.push_back(std::move(record));
     } catch (...) {
@@ -202,6 +205,7 @@ void release_tracking() {
     state.loftra = LoftraState{};
     state.settings = StanceSettings{};
     state.last_pushed_settings = StanceSettings{};
+    state.saved_settings = StanceSettings{};
     state.geometry_applied = false;
     state.tracked_capture = VehicleCapture{};
     if (was_tracked) {

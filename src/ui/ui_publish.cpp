@@ -24,6 +24,8 @@ std::uint32_t state_flags(const PluginState& state, bool active) {
     if (state.input_guard.complete() && is_menu_input_blocked(platform::tick_count_ms()))
         flags |= ui_state_flag::kInputHeld;
     if (state.keyless_car) flags |= ui_state_flag::kKeylessCar;
+    if (state.tracked_key && state.profile_read && state.settings != state.saved_settings)
+        flags |= ui_state_flag::kUnsaved;
     return flags;
 }
 
