@@ -70,6 +70,8 @@ struct PluginState {
     bool waiting_presets_read = false;
     // The player sits in a four-wheel car whose plate forms no key: no profile is possible.
     bool keyless_car = false;
+    // The last line that named the tracked car's unreadable profile; cleared by a good read.
+    std::string reported_profile_problem;
     EntityRef last_player_ref;
     double heavy_accumulator = 0.0;
     std::uint64_t capture_counter = 0;

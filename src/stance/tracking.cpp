@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "geometry/wheel_binding.h"
 #include "host/natives.h"
@@ -12,6 +13,7 @@
 #include "stance/profile_access.h"
 #include "stance/stance_application.h"
 #include "stance/status_line.h"
+#include "store/profile_directory.h"
 #include "store/vehicle_key.h"
 #include "ui/ui_publish.h"
 
@@ -24,11 +26,25 @@ EntityRef find_player_character() {
     return character;
 }
 
+// A profile that cannot be read is named in the log with its reason once, until it is read or
+// fails for another reason: the retry at every heavy tick is silent.
 void read_tracked_profile(PluginState& state) {
-    const std::optional<StanceSettings> stored = load_vehicle_profile(*state.tracked_key);
-    if (stored) state.settings = *stored;
-    state.saved_settings = stored.value_or(StanceSettings{});
-    state.profile_read = true;
+    try {
+        const std::optional<StanceSettings> stored = load_vehicle_profile(*state.tracked_key);
+        if (stored) state.settings = *stored;
+        state.saved_settings = stored.value_or(StanceSettings{});
+        state.profile_read = true;
+        state.reported_profile_problem.clear();
+    } catch (const std::exception& error) {
+        std::string line = "Rakoda profile file " + profile_file_name(*state.tracked_key) +
+                           " in the profiles folder cannot be read: " + error.what() +
+                           "; nothing is written to the car until it can be, or Erase deletes it";
+        if (line != state.reported_profile_problem) {
+            log_message(kLogError, line);
+            state.reported_profile_problem = std::move(line);
+        }
+        throw;
+    }
 }
 
 // Reading presets changes nothing: Loftra itself loads once the profile has been read.
