@@ -111,7 +111,7 @@ void publish_ui_state(bool active) {
                  values);
     values.status_text = state.status_text;
     if (status_changed(ui.block, values.status_text)) ui.status_generation = values.generation;
-    if (ui.status_generation != values.generation)
+    if (active && ui.status_generation != values.generation)
         values.state_flags |= ui_state_flag::kEarlierStatus;
     const DimensionCounters counters = snapshot_dimension_counters();
     values.dimension_counters[0] = counters.dimension_checks;
