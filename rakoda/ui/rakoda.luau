@@ -94,7 +94,8 @@ local I32_FIELDS = { front_wheel_diameter_percent = 224, front_wheel_width_perce
 	motion_progress = 288, last_speed = 292, parked_slot = 432 }
 local TEXT_FIELDS = { session = { 52, 16 }, plate = { 68, 8 }, model = { 80, 16 }, status = { 96, 128 } }
 local FLAG_FIELDS = { -- offset, then names by bit (false: unused bit)
-	{ 12, { "active", "tracked", "profile_read", "geometry_applied", "input_held", "keyless" } },
+	{ 12, { "active", "tracked", "profile_read", "geometry_applied", "input_held", "keyless",
+		"unsaved", "earlier_status" } },
 	{ 256, { "loftra_automatic", false, "motion_running", "auto_hold" } },
 }
 local POINTER_FLAGS = { "guard_complete", "cursor_valid", "look_mode", "button_down" }
@@ -306,6 +307,7 @@ local menu = {
 	erase_generation = "",
 	esc_was_down = false,
 	enter_was_down = false,
+	capturing = false, -- a capture was armed at the last frame
 	state = {},
 	button_count = 0,
 	buttons = {},
@@ -332,27 +334,10 @@ local function notice_current(state)
 	return state.generation == menu.notice_generation and state.status == menu.notice_status
 end
 
--- Rakoda keeps its status across a change of vehicle, so a status already there before the
--- latest change is the previous vehicle's. The block from the generation to the end of the
--- status changes only with either; it is noted on every frame, also while closed.
-local noted = ""
-local stale_status = nil
-
-local function note(bytes)
-	local part = string.sub(bytes, 45, 224)
-	if part == noted then return end
-	if string.sub(part, 1, 8) ~= string.sub(noted, 1, 8) then
-		stale_status = text_field(noted, 52, 128)
-	end
-	if text_field(part, 52, 128) ~= stale_status then stale_status = nil end
-	noted = part
-end
-
 -- The block now, or nil and why the menu cannot act on it.
 local function sound_state()
 	local bytes = Rakoda.read_block()
 	if not bytes then return nil, "Rakoda's state could not be read; retrying." end
-	note(bytes)
 	local state = Rakoda.decode(bytes, menu.state)
 	if not state then
 		return nil, "Rakoda is not running, or its version does not match this menu."
@@ -841,7 +826,7 @@ local function draw_menu(state, problem, screen_w, screen_h)
 	host.text(x + PAD, status_top + 12, SMALL_SIZE, COLOR.dim, "Status")
 	-- Rakoda gives a car it takes up a status of its own; any other vehicle may inherit one.
 	local status = ""
-	if state and (state.tracked or state.status ~= stale_status) then status = state.status end
+	if state and (state.tracked or not state.earlier_status) then status = state.status end
 	local first, second = wrap(status, 70)
 	host.text(x + PAD + 64, status_top + 10, TEXT_SIZE, COLOR.text, first)
 	if second then host.text(x + PAD + 64, status_top + 30, TEXT_SIZE, COLOR.text, second) end
@@ -872,6 +857,7 @@ local function open_menu(state)
 	-- keys already held when the menu opens are not pressed in it
 	menu.esc_was_down = host.key_down(VK_ESC) == true
 	menu.enter_was_down = host.key_down(VK_ENTER) == true
+	menu.capturing = false
 	menu.drawn_count = 0
 	menu.drawn_generation = nil
 	menu.last_open_sent = nil
@@ -929,11 +915,14 @@ local function key_pressed(key, field)
 end
 
 -- Esc closes, Enter is a click at the cursor. While a preset key is being captured, both are
--- the capture's.
+-- the capture's, also in the frame after it ended: the host may run the plugin's tick, which
+-- takes the key, before this frame.
 local function handle_keys(state)
 	local esc = key_pressed(VK_ESC, "esc_was_down")
 	local enter = key_pressed(VK_ENTER, "enter_was_down")
-	if state.capture_slot ~= 0 then return end
+	local captured = menu.capturing
+	menu.capturing = state.capture_slot ~= 0
+	if captured or menu.capturing then return end
 	if esc then
 		close_menu(state)
 	elseif enter and frame.cursor_x then
@@ -970,11 +959,7 @@ local function menu_frame()
 	local down = host.key_down(VK_F6) == true
 	local pressed = down and not menu.f6_was_down
 	menu.f6_was_down = down
-	if not menu.open and not pressed then
-		-- the whole block only when that part differs
-		if STATE_ADDRESS and host.read_memory(STATE_ADDRESS + 44, 180) ~= noted then sound_state() end
-		return
-	end
+	if not menu.open and not pressed then return end
 	local state, problem = sound_state()
 	if not menu.open then
 		open_menu(state)

@@ -1,10 +1,13 @@
 // The shipped menu end to end: the built plugin library loaded by the stand-in host, the
 // simulated game with its window and input, and the installed script run by the stand-in Luau
-// runtime every host frame; the player's keys and mouse go through the stand-in desktop.
+// runtime every host frame, before or after the plugin's tick; the player's keys and mouse go
+// through the stand-in desktop.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,10 +27,12 @@ namespace fs = std::filesystem;
 
 constexpr int kF6 = 0x75;
 constexpr int kLeftButton = 1;
+constexpr int kEnter = 0x0D;
+constexpr int kEscape = 0x1B;
 constexpr std::uint32_t kLeftButtonDown = 0x201;
 constexpr std::uint32_t kLeftButtonUp = 0x202;
 
-class MenuEndToEnd : public ::testing::Test {
+class MenuEndToEnd : public ::testing::TestWithParam<vornsim::FrameOrder> {
   protected:
     void SetUp() override {
         temp_ = vornsim::make_temp_directory("rakoda-e2e-menu");
@@ -51,7 +56,7 @@ class MenuEndToEnd : public ::testing::Test {
     void frames(int count) {
         for (int i = 0; i < count; ++i) {
             vornsim::os::advance_ms(17);
-            vornsim::run_host_frame(host_, *game_, *menu_, 0.017);
+            vornsim::run_host_frame(host_, *game_, *menu_, 0.017, GetParam());
         }
     }
     void tap(int key) {
@@ -90,6 +95,18 @@ class MenuEndToEnd : public ::testing::Test {
         return game_->report(car).wheels.at(0).height_offset_m;
     }
     bool shows(const std::string& text) { return menu_->last_frame().shows(text); }
+    bool open() { return menu_->evaluate("Rakoda.menu.open") == "true"; }
+    // How often the command file, as the script last wrote it, holds the command.
+    std::size_t sent(const std::string& command) {
+        std::ifstream in(menu_->data_folder() / "rakoda.json", std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        std::size_t count = 0;
+        const std::string quoted = "\"command\":\"" + command + "\"";
+        for (std::size_t at = text.find(quoted); at != std::string::npos;
+             at = text.find(quoted, at + 1))
+            ++count;
+        return count;
+    }
     std::size_t game_saw(std::uint32_t message) {
         const vornsim::GameSaw saw = game_->input().saw();
         const auto it = saw.messages.find(message);
@@ -104,7 +121,7 @@ class MenuEndToEnd : public ::testing::Test {
     std::unique_ptr<vornsim::MenuScriptHost> menu_;
 };
 
-TEST_F(MenuEndToEnd, ClicksChangeTheCarAndNeverReachTheGame) {
+TEST_P(MenuEndToEnd, ClicksChangeTheCarAndNeverReachTheGame) {
     const vornsim::VehicleRef car = enter("RKD 01");
     game_->input().clear_saw();
     tap(kF6);
@@ -129,7 +146,7 @@ TEST_F(MenuEndToEnd, ClicksChangeTheCarAndNeverReachTheGame) {
     EXPECT_TRUE(menu_->errors().empty());
 }
 
-TEST_F(MenuEndToEnd, AVehicleChangeWhileOpenShowsTheNewCarAndSparesTheOld) {
+TEST_P(MenuEndToEnd, AVehicleChangeWhileOpenShowsTheNewCarAndSparesTheOld) {
     const vornsim::VehicleRef first = enter("FIRST");
     tap(kF6);
     ASSERT_TRUE(shows("plate FIRST"));
@@ -151,7 +168,7 @@ TEST_F(MenuEndToEnd, AVehicleChangeWhileOpenShowsTheNewCarAndSparesTheOld) {
     EXPECT_TRUE(menu_->errors().empty());
 }
 
-TEST_F(MenuEndToEnd, ClosingLetsTheGameSeeInputOnceTheClosingKeysAreUp) {
+TEST_P(MenuEndToEnd, ClosingLetsTheGameSeeInputOnceTheClosingKeysAreUp) {
     enter("RKD 01");
     tap(kF6);
     ASSERT_EQ(menu_->state_field("input_held"), "true");
@@ -177,5 +194,60 @@ TEST_F(MenuEndToEnd, ClosingLetsTheGameSeeInputOnceTheClosingKeysAreUp) {
     EXPECT_TRUE(game_->input().saw().async_down[kLeftButton]);
     release();
 }
+
+// A capture armed from the Loftra page with the pointer over Faster: Enter becomes the key and
+// clicks nothing; Esc cancels and the menu stays open; F6 closes it and cancels the capture,
+// once. Both keys are held across the capture's end, which must not act again.
+TEST_P(MenuEndToEnd, EscAndEnterDuringACaptureBelongToTheCaptureAndF6ClosesOnce) {
+    enter("RKD 01");
+    tap(kF6);
+    click("Loftra");
+    const std::string duration = menu_->state_field("duration_ms");
+    const auto arm = [&] {
+        click("Bind preset 1");
+        ASSERT_EQ(menu_->state_field("capture_slot"), "1");
+        const vornsim::ClientArea area = vornsim::game_client_area(*game_);
+        const vornsim::MenuPoint faster = button("Faster");
+        vornsim::os::move_cursor(area.left + faster.x, area.top + faster.y);
+        frames(2);
+    };
+    arm();
+    vornsim::os::press_key(kEnter);
+    frames(20);
+    EXPECT_EQ(menu_->state_field("status"), "Loftra preset key saved.");
+    vornsim::os::release_key(kEnter);
+    frames(4);
+    EXPECT_EQ(menu_->state_field("capture_slot"), "0");
+    EXPECT_EQ(menu_->state_field("duration_ms"), duration);
+    EXPECT_TRUE(shows("key Enter"));
+    EXPECT_EQ(menu_->state_field("status"), "Loftra preset key saved.");
+
+    arm();
+    vornsim::os::press_key(kEscape);
+    frames(20);
+    vornsim::os::release_key(kEscape);
+    frames(4);
+    EXPECT_EQ(menu_->state_field("capture_slot"), "0");
+    EXPECT_EQ(menu_->state_field("status"), "Binding capture cancelled.");
+    EXPECT_TRUE(open());
+    EXPECT_TRUE(shows("key Enter"));
+
+    arm();
+    tap(kF6);
+    frames(20);
+    EXPECT_FALSE(open());
+    EXPECT_EQ(menu_->state_field("capture_slot"), "0");
+    EXPECT_EQ(menu_->state_field("status"), "Binding capture cancelled.");
+    EXPECT_EQ(sent("air_bind_cancel"), 1u);
+    EXPECT_TRUE(menu_->errors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, MenuEndToEnd,
+                         ::testing::Values(vornsim::FrameOrder::tick_first,
+                                           vornsim::FrameOrder::script_first),
+                         [](const ::testing::TestParamInfo<vornsim::FrameOrder>& order) {
+                             return order.param == vornsim::FrameOrder::tick_first ? "TickFirst"
+                                                                                 : "ScriptFirst";
+                         });
 
 }  // namespace

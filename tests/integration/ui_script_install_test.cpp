@@ -48,11 +48,11 @@ TEST_F(UiInstall, StampsTheBlockAddressAndTheSession) {
     std::smatch match;
     ASSERT_TRUE(std::regex_search(
         script, match,
-        std::regex("local STATE_ADDRESS = tonumber\\(\"(0x[1-9a-f][0-9a-f]*)\"\\)\n")));
+        std::regex("tonumber\\(\"(0x[1-9a-f][0-9a-f]*)\"\\)")));
     EXPECT_EQ(std::stoull(match[1].str(), nullptr, 16),
               reinterpret_cast<std::uintptr_t>(&state().ui_bridge.block));
     EXPECT_TRUE(std::regex_match(session(), std::regex("[0-9a-f]{16}")));
-    EXPECT_NE(script.find("local SESSION = \"" + session() + "\"\n"), std::string::npos);
+    EXPECT_NE(script.find("\"" + session() + "\""), std::string::npos);
     EXPECT_EQ(script.find('@'), std::string::npos);
     EXPECT_EQ(state().ui_bridge.command_file_path, scripts() / ".data" / "rakoda.json");
     EXPECT_TRUE(only_the_installed_script());

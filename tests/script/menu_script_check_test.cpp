@@ -1,7 +1,8 @@
-// The shipped menu script as Luau sees it: it reaches no global outside its adapter and the
-// libraries a host keeps, fits the template limit, and passes Luau's analyzer with its own
-// configuration (nonstrict, the host's `vorn` declared, lints as errors) under both of Luau's
-// type solvers; and each check refuses what it must.
+// The menu script as Luau sees it: the readable script reaches no global outside its adapter and
+// the libraries a host keeps and passes Luau's analyzer with its own configuration (nonstrict,
+// the host's `vorn` declared, lints as errors) under both of Luau's type solvers, and the shipped
+// one, the same tree (compacted_script_test.cpp), fits the template limit; and each check refuses
+// what it must.
 
 #include <gtest/gtest.h>
 
@@ -47,8 +48,8 @@ Analysis analyze(const std::string& source, const char* solver) {
     return result;
 }
 
-TEST(MenuScriptCheck, TheShippedScriptPassesAndFitsTheTemplateLimit) {
-    const std::string source = file_text(RAKODA_SHIPPED_SCRIPT);
+TEST(MenuScriptCheck, TheReadableScriptPassesAndTheShippedOneFitsTheTemplateLimit) {
+    const std::string source = file_text(RAKODA_UI_SOURCE);
     ASSERT_FALSE(source.empty());
     EXPECT_EQ(refused_globals(source), std::vector<std::string>{});
     for (const char* solver : {"new", "old"}) {
@@ -57,7 +58,7 @@ TEST(MenuScriptCheck, TheShippedScriptPassesAndFitsTheTemplateLimit) {
         EXPECT_EQ(result.output, "") << solver;
     }
     // The plugin refuses a template above 32 KiB.
-    EXPECT_LE(source.size(), 32768u);
+    EXPECT_LE(fs::file_size(RAKODA_SHIPPED_SCRIPT), 32768u);
 }
 
 TEST(MenuScriptCheck, RefusesGlobalsAHostDropsOrMustNotShow) {
