@@ -66,15 +66,18 @@ TEST_F(MenuScript, F6OpensTheMenuWhichHoldsInputUntilF6ClosesIt) {
     expect_no_script_errors();
 }
 
-// Closed, a frame asks for F6 and reads the part of the block that may have changed since the
-// last copy, once: the cost of the menu in every frame of the game.
-TEST_F(MenuScript, AClosedFrameReadsOnlyTheChangingPartOfTheBlockAndDrawsNothing) {
+// Closed, a frame asks for F6 and nothing else, whatever the plugin publishes meanwhile: the
+// cost of the menu in every frame of the game. Opening reads the block.
+TEST_F(MenuScript, AClosedFrameReadsNothingOfTheBlockAndDrawsNothing) {
     frames(3);
     const vornsim::MenuScriptHost::MemoryReads before = menu_->memory_reads();
-    frame();
-    EXPECT_EQ(menu_->memory_reads().calls - before.calls, 1u);
-    EXPECT_EQ(menu_->memory_reads().bytes - before.bytes, 180u);
+    state().status_text = "Settings applied.";
+    state().selection_generation += 2;
+    frames(2);
+    EXPECT_EQ(menu_->memory_reads().calls, before.calls);
     EXPECT_TRUE(menu_->last_frame().ops.empty());
+    press_f6();
+    EXPECT_GT(menu_->memory_reads().bytes, before.bytes);
 }
 
 TEST_F(MenuScript, AClickOnFrontHeightPlusQueuesItForTheShownVehicle) {
