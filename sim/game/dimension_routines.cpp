@@ -40,9 +40,8 @@ void repoint_collision(VehicleWorld& world, std::uint64_t wheel) {
         return static_cast<std::size_t>(std::find(wheels.begin(), wheels.end(), wheel) -
                                         wheels.begin());
     };
-    SimVehicle* v = world.find_if([&](const SimVehicle& c) {
-        return c.collision && index_in(c) < c.objects.wheels.size();
-    });
+    SimVehicle* v = world.find_if(
+        [&](const SimVehicle& c) { return c.collision && index_in(c) < c.objects.wheels.size(); });
     if (v != nullptr) v->collision->repoint_wheel_part(index_in(*v));
 }
 

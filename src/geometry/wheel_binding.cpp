@@ -67,8 +67,7 @@ bool capture_game_objects(std::uint64_t base, VehicleCapture& c) {
     const GameObjectView set(c.wheel_set, layout::kWheelSetFlags,
                              layout::kWheelSetWheelCount + sizeof(c.wheel_count));
     std::uint32_t flags = 0;
-    if (set.holds(layout::kWheelSetFlags, sizeof(flags)) &&
-        set.read(layout::kWheelSetFlags, flags))
+    if (set.holds(layout::kWheelSetFlags, sizeof(flags)) && set.read(layout::kWheelSetFlags, flags))
         c.wheel_set_flags = flags;
     if (!set.read(layout::kWheelSetWheelCount, c.wheel_count)) {
         c.wheel_count = 0;
@@ -117,7 +116,8 @@ bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool* keyless_car,
         capture = VehicleCapture{};
         return false;
     }
-    for (std::uint32_t i = 0; i < 4; ++i) capture.wheels[i].component_index = kFirstWheelComponent + i;
+    for (std::uint32_t i = 0; i < 4; ++i)
+        capture.wheels[i].component_index = kFirstWheelComponent + i;
     return true;
 }
 
@@ -269,8 +269,7 @@ bool verify_binding(const StanceBinding& b, std::string& message, BindingViews* 
         WheelObjectViews local;
         const bool same =
             bind_wheel(t, i, w, views != nullptr ? views->wheels[i] : local) &&
-            w.wheel == bound.wheel &&
-            w.suspension == bound.suspension && w.strut == bound.strut &&
+            w.wheel == bound.wheel && w.suspension == bound.suspension && w.strut == bound.strut &&
             w.translation_address == bound.translation_address &&
             (std::fabs(w.bind_height_offset - bound.last_height_offset) <= kHeightMatchTolerance ||
              std::fabs(w.bind_height_offset - bound.bind_height_offset) <= kHeightMatchTolerance);

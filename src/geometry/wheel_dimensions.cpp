@@ -214,10 +214,10 @@ bool apply_wheel_dimensions(const DimensionRoutines& routines, std::uint64_t veh
         bool ids_read = true;
         for (std::size_t i = 0; i < 4 && ids_read; ++i)
             ids_read = checked(i).read(layout::kWheelRenderId, ids[i]);
-        found = ids_read &&
-                find_render_controllers(routines[dimension_slot::kImageBase], vehicle,
-                                        verified != nullptr ? verified->render_object : std::nullopt,
-                                        ids, requested, controllers);
+        found = ids_read && find_render_controllers(
+                                routines[dimension_slot::kImageBase], vehicle,
+                                verified != nullptr ? verified->render_object : std::nullopt, ids,
+                                requested, controllers);
     }
     if (!found && (write_needed || non_default)) return fail(message, kWaitingControllers, false);
 

@@ -38,8 +38,7 @@ void warn_once(ParkedVehicle& record, const std::string& plate, const char* what
 // False when the record is to be removed.
 bool maintain(ParkedVehicle& record) {
     VehicleCapture fresh;
-    if (!capture_vehicle(record.capture.ref, fresh))
-        return !reported_gone(record.capture.ref);
+    if (!capture_vehicle(record.capture.ref, fresh)) return !reported_gone(record.capture.ref);
     if (!same_vehicle_identity(fresh, record.capture)) return false;  // the reference was reused
     record.capture = fresh;
 

@@ -311,7 +311,8 @@ TEST_F(StanceWriter, APositionUnreadableBetweenThePhasesStopsTheWriteAtItsWheel)
     EXPECT_EQ(message, "Wheel position read failed");
     const vornsim::VehicleReport stopped = game->report(ref);
     EXPECT_FLOAT_EQ(stopped.wheels[0].x_m, bind_report.wheels[0].x_m - 0.01f);  // outward
-    EXPECT_FLOAT_EQ(stopped.wheels[0].height_offset_m, bind_report.wheels[0].height_offset_m - 0.02f);
+    EXPECT_FLOAT_EQ(stopped.wheels[0].height_offset_m,
+                    bind_report.wheels[0].height_offset_m - 0.02f);
     EXPECT_EQ(stopped.wheels[1].x_m, bind_report.wheels[1].x_m);
     EXPECT_EQ(stopped.wheels[1].height_offset_m, bind_report.wheels[1].height_offset_m);
 
