@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(BothOrders, MenuEndToEnd,
                                            vornsim::FrameOrder::script_first),
                          [](const ::testing::TestParamInfo<vornsim::FrameOrder>& order) {
                              return order.param == vornsim::FrameOrder::tick_first ? "TickFirst"
-                                                                                 : "ScriptFirst";
+                                                                                   : "ScriptFirst";
                          });
 
 }  // namespace
