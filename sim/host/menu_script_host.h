@@ -1,7 +1,7 @@
 #pragma once
 // The stand-in for the host's script runtime: Luau, sandboxed, running the installed menu script
 // with the host functions its adapter reaches (the `vorn` table): memory of this process, the data
-// file in the scripts' ".data" folder, key state, the screen size, drawing recorded per frame, and
+// file in the scripts' ".data" folder, key state, the pads, the screen size, drawing recorded per frame, and
 // the frame callback, called once per host frame. A script that runs past its allowance of steps
 // in one frame or of memory is stopped, as a host stops a runaway script.
 
@@ -78,6 +78,7 @@ class MenuScriptHost {
     static int write_data_file(lua_State* L);
     static int on_frame(lua_State* L);
     static int key_down(lua_State* L);
+    static int pad(lua_State* L);
     static int screen_size(lua_State* L);
     static int fill_rect(lua_State* L);
     static int line(lua_State* L);

@@ -129,25 +129,26 @@ TEST_F(MenuEndToEnd, ClicksChangeTheCarAndNeverReachTheGame) {
     EXPECT_TRUE(menu_->errors().empty());
 }
 
-TEST_F(MenuEndToEnd, AVehicleChangeWhileOpenShowsTheNewCarAndSparesTheOld) {
+TEST_F(MenuEndToEnd, AVehicleChangeWhileOpenShowsTheNewCarAndStopsAHeldPlus) {
     const vornsim::VehicleRef first = enter("FIRST");
     tap(kF6);
     ASSERT_TRUE(shows("plate FIRST"));
-    // The press is aimed at the first car's menu; the player is in the second by the release.
+    // The press steps the first car, whose menu it was aimed at; the player is in the second
+    // before it would repeat, and its repeats never reach either car.
     press_at(button("Front height +"));
     const vornsim::VehicleRef second = game_->create_vehicle({0x2b5f, "SECOND", 4});
     game_->enter_vehicle(second);
-    frames(40);
+    frames(60);
     release();
     frames(40);
     EXPECT_TRUE(shows("plate SECOND"));
-    EXPECT_NEAR(front_height(first), 0.0f, 1e-4f);
+    EXPECT_NEAR(front_height(first), 0.005f, 1e-4f);
     EXPECT_NEAR(front_height(second), 0.0f, 1e-4f);
 
     click("Front height +");
     frames(40);
     EXPECT_NEAR(front_height(second), 0.005f, 1e-4f);
-    EXPECT_NEAR(front_height(first), 0.0f, 1e-4f);
+    EXPECT_NEAR(front_height(first), 0.005f, 1e-4f);
     EXPECT_TRUE(menu_->errors().empty());
 }
 

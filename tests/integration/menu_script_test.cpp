@@ -270,9 +270,9 @@ TEST_F(MenuScript, AtALimitTheButtonIsGreyAndNamesTheLimit) {
     EXPECT_EQ(stance_actions()[0].command_id, 1u);
 
     EXPECT_TRUE(shows("Front ride height: -200 mm to +200 mm, in steps of 5 mm."));
-    pointer_.x = pointer_.y = 2;  // off the panel
+    pointer_.x = pointer_.y = 2;  // off the panel: the focus stays where the pointer left it
     frame();
-    EXPECT_TRUE(shows("Point at a value to see its range."));
+    EXPECT_TRUE(shows("Front ride height: -200 mm to +200 mm, in steps of 5 mm."));
     const std::optional<vornsim::MenuPoint> camber =
         menu_->last_frame().button_center("Rear camber reset");
     ASSERT_TRUE(camber);
