@@ -54,6 +54,10 @@ class MenuScriptHost {
     std::size_t frames() const { return frames_; }
 
     void set_screen_size(int width, int height);
+    // A surface of its own size (a game that renders at another size than its window), or back
+    // to the window's size with 0, 0.
+    void set_surface(int width, int height) { surface_fixed_ = width > 0 && height > 0; if (surface_fixed_) set_screen_size(width, height); }
+    bool surface_fixed() const { return surface_fixed_; }
     // The next `count` reads of 4 bytes (the block's sequence) see it odd, as while the plugin
     // writes the block.
     void tear_block_reads(std::size_t count) { torn_reads_ = count; }
@@ -120,6 +124,7 @@ class MenuScriptHost {
     std::size_t raising_texts_ = 0;
     int width_ = 1280;
     int height_ = 720;
+    bool surface_fixed_ = false;
 };
 
 }  // namespace vornsim
