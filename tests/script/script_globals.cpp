@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "Luau/Ast.h"
-#include "Luau/Parser.h"
+#include "script/parsed_script.h"
 
 namespace rakoda::test {
 namespace {
@@ -100,17 +100,11 @@ class GlobalUse : public Luau::AstVisitor {
 }  // namespace
 
 std::vector<std::string> refused_globals(const std::string& source) {
-    Luau::Allocator allocator;
-    Luau::AstNameTable names(allocator);
-    const Luau::ParseResult parsed =
-        Luau::Parser::parse(source.data(), source.size(), names, allocator);
-    if (!parsed.errors.empty()) {
-        const Luau::ParseError& error = parsed.errors.front();
-        return {"refused: the script does not parse: " + error.getMessage() + " at line " +
-                std::to_string(error.getLocation().begin.line + 1)};
-    }
+    const ParsedScript script(source);
+    if (const std::string error = script.error(); !error.empty())
+        return {"refused: the script does not parse: " + error};
     GlobalUse use(adapter_lines(source));
-    parsed.root->visit(&use);
+    script.parsed.root->visit(&use);
     return use.refusals;
 }
 

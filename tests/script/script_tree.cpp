@@ -4,7 +4,7 @@
 
 #include "Luau/Ast.h"
 #include "Luau/AstJsonEncoder.h"
-#include "Luau/Parser.h"
+#include "script/parsed_script.h"
 
 namespace rakoda::test {
 namespace {
@@ -77,18 +77,12 @@ std::string without_positions(const std::string& json) {
 }  // namespace
 
 std::string normalized_tree(const std::string& source) {
-    Luau::Allocator allocator;
-    Luau::AstNameTable names(allocator);
-    const Luau::ParseResult parsed =
-        Luau::Parser::parse(source.data(), source.size(), names, allocator);
-    if (!parsed.errors.empty()) {
-        const Luau::ParseError& error = parsed.errors.front();
-        return "does not parse: " + error.getMessage() + " at line " +
-               std::to_string(error.getLocation().begin.line + 1);
-    }
-    NumberBindings numbering(names);
-    parsed.root->visit(&numbering);
-    return without_positions(Luau::toJson(parsed.root));
+    ParsedScript script(source);
+    if (const std::string error = script.error(); !error.empty())
+        return "does not parse: " + error;
+    NumberBindings numbering(script.names);
+    script.parsed.root->visit(&numbering);
+    return without_positions(Luau::toJson(script.parsed.root));
 }
 
 }  // namespace rakoda::test

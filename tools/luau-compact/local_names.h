@@ -1,8 +1,8 @@
 #pragma once
 // Short names for a script's local bindings (variables, parameters, local functions, loop
-// variables). Every binding gets a name of its own in the whole script, the shortest to the most
-// used, and none is a keyword or a global the script reaches: so every reference still resolves
-// to the binding it did, whatever the scopes.
+// variables), the shortest to the most used. Bindings share a name only where neither is within
+// reach of the other's tokens, and no name is a keyword or a global the script reaches: so every
+// reference still resolves to the binding it did.
 
 #include <map>
 #include <string>

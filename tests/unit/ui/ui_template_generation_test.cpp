@@ -61,20 +61,24 @@ TEST_F(UiTemplateGeneration, DropsCommentsAndBlanksAndShortensLocalsOnly) {
         "end\n"
         "for index = 1, 2 do step(index .. string.rep(\"x\", 2), host.key_down) end\n"
         "local n = 2 - -1 local m = n .. 1 .. step\n"
-        "print(`{n}-{m}`, math.pi)\n";
-    // `step` is used most (3 times, with `n`), then `value`: the first names go to them. Globals
-    // (`vorn`, `string`, `print`, `math`), fields and strings stay as they are, and a statement that
-    // needs a blank before it starts a line.
+        "print(`{n}-{m}`, math.pi)\n"
+        "for index = 1, 2 do local part = index n = n + part end\n";
+    // `n` is used most, then `step`: the first names go to them. Bindings that cannot see each
+    // other's tokens share a name (`a`: `value`, the first `index`, `n`); the second loop's, which
+    // reaches `n`, do not. Globals (`vorn`, `string`, `print`, `math`), fields and strings stay as
+    // they are, and a statement that needs a blank before it starts a line.
     EXPECT_EQ(compact(source),
               "--!nonstrict\n"
-              "local d={key_down=vorn.key_down}local function a(b,e)if b then\n"
-              "return\"a -- b\"..e end\n"
-              "return'a'..\"x's -- y\"..b-1 ..[[long -- string]]end\n"
-              "for f=1,2 do\n"
-              "a(f..string.rep(\"x\",2),d.key_down)end\n"
-              "local c=2- -1\n"
-              "local g=c..1 ..a\n"
-              "print(`{c}-{g}`,math.pi)\n");
+              "local c={key_down=vorn.key_down}local function b(a,d)if a then\n"
+              "return\"a -- b\"..d end\n"
+              "return'a'..\"x's -- y\"..a-1 ..[[long -- string]]end\n"
+              "for a=1,2 do\n"
+              "b(a..string.rep(\"x\",2),c.key_down)end\n"
+              "local a=2- -1\n"
+              "local d=a..1 ..b\n"
+              "print(`{a}-{d}`,math.pi)for e=1,2 do\n"
+              "local f=e\n"
+              "a=a+f end\n");
     // A script Luau cannot parse is refused, not shipped.
     EXPECT_EQ(compact("local x = 1 +\n"), "failed");
 }
