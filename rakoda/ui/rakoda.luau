@@ -503,16 +503,32 @@ local scale = 1
 local frame = { area_top = 0, area_bottom = 0, cursor_x = nil, cursor_y = nil, hidden = false, in_page = false,
 	ring = {} }
 
-local function rect(x, y, w, h, color, label)
-	if not frame.hidden then host.fill_rect(x * scale, y * scale, w * scale, h * scale, color, label) end
+local function scaled_rect(x, y, w, h, color, label)
+	host.fill_rect(x * scale, y * scale, w * scale, h * scale, color, label)
 end
 
-local function stroke(x1, y1, x2, y2, width, color)
-	if not frame.hidden then host.line(x1 * scale, y1 * scale, x2 * scale, y2 * scale, width * scale, color) end
+local function scaled_line(x1, y1, x2, y2, width, color)
+	host.line(x1 * scale, y1 * scale, x2 * scale, y2 * scale, width * scale, color)
 end
 
-local function write(x, y, size, color, text)
-	if not frame.hidden then host.text(x * scale, y * scale, size * scale, color, text) end
+local function scaled_text(x, y, size, color, text)
+	host.text(x * scale, y * scale, size * scale, color, text)
+end
+
+local function nothing() end
+
+-- What draws now: the host itself at scale 1, nothing for a hidden row.
+local rect, stroke, write = scaled_rect, scaled_line, scaled_text
+
+local function show(hidden)
+	frame.hidden = hidden
+	if hidden then
+		rect, stroke, write = nothing, nothing, nothing
+	elseif scale == 1 then
+		rect, stroke, write = host.fill_rect, host.line, host.text
+	else
+		rect, stroke, write = scaled_rect, scaled_line, scaled_text
+	end
 end
 
 local function draw_text_centered(x, w, y, size, color, text)
@@ -546,14 +562,12 @@ local LIMITS = {}
 local function button(x, y, w, text, label, greyed, command, page, selected)
 	local s = menu.stops[menu.stop_count]
 	if s.id == nil then
-		s.id = label
+		s.id, s.top, s.bottom = label, y, y + BUTTON_H -- a stop's buttons share a row
 		s.focused = label == menu.focus_id
 	end
 	s.last = menu.button_count + 1
 	local item = s.last - s.first + 1
 	local focused = s.focused and item == menu.focus_item
-	s.top = math.min(s.top or y, y)
-	s.bottom = math.max(s.bottom or y, y + BUTTON_H)
 	local fill = COLOR.button
 	local ink = COLOR.text
 	if greyed then
@@ -584,7 +598,7 @@ end
 local function row(height)
 	local top = menu.y - menu.scroll
 	menu.y = menu.y + height
-	frame.hidden = top < frame.area_top or top + height > frame.area_bottom
+	show(top < frame.area_top or top + height > frame.area_bottom)
 	return top
 end
 
@@ -905,7 +919,8 @@ end
 local function draw_menu(state, problem, screen_h)
 	menu.button_count = 0
 	menu.stop_count = 0
-	frame.hidden, frame.in_page = false, false
+	show(false)
+	frame.in_page = false
 	frame.ring[1], frame.ring[2], frame.ring[3], frame.ring[4] = nil, nil, nil, nil
 	local x = PANEL_X
 	local warnings = {}
@@ -971,7 +986,8 @@ local function draw_menu(state, problem, screen_h)
 		menu.y = top
 		frame.in_page = true
 		PAGE_DRAW[menu.page](state, x)
-		frame.hidden, frame.in_page = false, false
+		show(false)
+		frame.in_page = false
 	else
 		write(x + PAD, top, TEXT_SIZE, COLOR.notice, problem)
 	end
@@ -1036,23 +1052,23 @@ local function pad_buttons(index: number): (number?, boolean)
 	return buttons, trigger
 end
 
--- True when one pad's chord went down; one held as the pad came counts once released.
-local function chord_pressed()
-	local pressed = false
-	for index = 0, 3 do
-		local buttons = host.pad(index)
-		local down = nil
-		if type(buttons) == "number" then down = bit32.band(buttons, PAD_CHORD) == PAD_CHORD end
-		if down and chord_down[index] == false then pressed = true end
-		chord_down[index] = down
-	end
+-- True when the chord went down on pad `index`, with these buttons (nil: no pad); a chord held as
+-- the pad comes counts once let go.
+local function chord_edge(index, buttons)
+	local down = nil
+	if type(buttons) == "number" then down = bit32.band(buttons, PAD_CHORD) == PAD_CHORD end
+	local pressed = down and chord_down[index] == false
+	chord_down[index] = down
 	return pressed
 end
+local chord_pad = 0 -- while closed, one pad a frame
 
+-- The keys and pads now; true when a pad's chord went down.
 local function read_input(opening)
-	local pad, trigger = 0, false
+	local pad, trigger, chord = 0, false, false
 	for index = 0, 3 do
 		local buttons, held_trigger = pad_buttons(index)
+		if chord_edge(index, buttons) then chord = true end
 		if buttons then
 			local ignored: number = buttons
 			if pad_ignored[index] ~= nil and not opening then ignored = bit32.band(pad_ignored[index], buttons) end
@@ -1078,6 +1094,7 @@ local function read_input(opening)
 	pad_b_was = pad_b
 	input.shift = host.key_down(VK_SHIFT) == true
 	input.ten = input.shift or trigger
+	return chord
 end
 
 -- The input that repeats while held: its name ("mouse" for a press on a - or +), since when, the
@@ -1349,23 +1366,24 @@ local function menu_frame()
 	local down = host.key_down(VK_F6) == true
 	local pressed = down and not menu.f6_was_down
 	menu.f6_was_down = down
-	if chord_pressed() then pressed = true end
-	if not menu.open and not pressed then
-		-- the whole block only when that part differs
-		if STATE_ADDRESS and host.read_memory(STATE_ADDRESS + 44, 180) ~= noted then sound_state() end
-		return
+	if not menu.open then
+		if chord_edge(chord_pad, host.pad(chord_pad)) then pressed = true end
+		chord_pad = (chord_pad + 1) % 4
+		if not pressed then
+			-- the whole block only when that part differs
+			if STATE_ADDRESS and host.read_memory(STATE_ADDRESS + 44, 180) ~= noted then sound_state() end
+			return
+		end
 	end
 	local state, problem = sound_state()
 	local opening = not menu.open
-	if opening then
-		open_menu()
-	elseif pressed then
+	if opening then open_menu() end
+	if read_input(opening) or pressed and not opening then
 		close_menu(state)
 		return
 	end
 	local screen_w, screen_h = host.screen_size()
 	scale = math.max(1, screen_h / UNIT_LINES)
-	read_input(opening)
 	frame.cursor_x = nil
 	if state then
 		local now = host.now()
