@@ -1250,7 +1250,8 @@ local function settle_focus()
 		focus(index)
 		menu.reveal = false
 	end
-	menu.focus_index = index
+	local s = menu.drawn_stops[index]
+	menu.focus_index, menu.focus_item = index, math.min(menu.focus_item, s.last - s.first + 1)
 end
 
 -- Up, Down and Tab move the focus; Left and Right step a setting or move along a row.
@@ -1383,7 +1384,8 @@ local function menu_frame()
 		return
 	end
 	local screen_w, screen_h = host.screen_size()
-	scale = math.max(1, screen_h / UNIT_LINES)
+	-- with the height, as far as the panel fits the width
+	scale = math.max(1, math.min(screen_h / UNIT_LINES, screen_w / (PANEL_W + 2 * PANEL_X)))
 	frame.cursor_x = nil
 	if state then
 		local now = host.now()

@@ -1,6 +1,5 @@
 #include "sim/host/menu_script_host.h"
 
-
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -249,6 +248,11 @@ MenuScriptCost MenuScriptHost::measured_frame() {
 void MenuScriptHost::set_screen_size(int width, int height) {
     width_ = width;
     height_ = height;
+}
+
+void MenuScriptHost::set_surface(int width, int height) {
+    surface_fixed_ = width > 0 && height > 0;
+    if (surface_fixed_) set_screen_size(width, height);
 }
 
 std::string MenuScriptHost::evaluate(const std::string& expression) {

@@ -1,9 +1,9 @@
 #pragma once
 // The stand-in for the host's script runtime: Luau, sandboxed, running the installed menu script
 // with the host functions its adapter reaches (the `vorn` table): memory of this process, the data
-// file in the scripts' ".data" folder, key state, the pads, the screen size, drawing recorded per frame, and
-// the frame callback, called once per host frame. A script that runs past its allowance of steps
-// in one frame or of memory is stopped, as a host stops a runaway script.
+// file in the scripts' ".data" folder, key state, the pads, the screen size, drawing recorded per
+// frame, and the frame callback, called once per host frame. A script that runs past its allowance
+// of steps in one frame or of memory is stopped, as a host stops a runaway script.
 
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +56,7 @@ class MenuScriptHost {
     void set_screen_size(int width, int height);
     // A surface of its own size (a game that renders at another size than its window), or back
     // to the window's size with 0, 0.
-    void set_surface(int width, int height) { surface_fixed_ = width > 0 && height > 0; if (surface_fixed_) set_screen_size(width, height); }
+    void set_surface(int width, int height);
     bool surface_fixed() const { return surface_fixed_; }
     // The next `count` reads of 4 bytes (the block's sequence) see it odd, as while the plugin
     // writes the block.

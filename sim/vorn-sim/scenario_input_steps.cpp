@@ -7,7 +7,6 @@
 #include "scenario_runner.h"
 #include "sim/host/host_frame.h"
 #include "sim/os/desktop.h"
-#include "sim/os/xinput.h"
 
 namespace vornsim {
 namespace {
@@ -20,8 +19,8 @@ struct KeyName {
     int vk;
 };
 constexpr KeyName kNamedKeys[] = {
-    {"Esc", 0x1B},  {"Enter", 0x0D},   {"Space", 0x20},   {"Tab", 0x09}, {"Shift", 0x10},
-    {"Ctrl", 0x11}, {"Alt", 0x12},     {"Left", 0x25},    {"Up", 0x26},  {"Right", 0x27},
+    {"Esc", 0x1B},  {"Enter", 0x0D},   {"Space", 0x20},   {"Tab", 0x09},    {"Shift", 0x10},
+    {"Ctrl", 0x11}, {"Alt", 0x12},     {"Left", 0x25},    {"Up", 0x26},     {"Right", 0x27},
     {"Down", 0x28}, {"LButton", 0x01}, {"RButton", 0x02}, {"PageUp", 0x21}, {"PageDown", 0x22},
 };
 
@@ -57,11 +56,15 @@ int button(const ScenarioStep& step, std::size_t word) {
 }
 
 // XInput's button bits by the names a scenario gives them.
-constexpr std::pair<std::uint16_t, const char*> kPadButtonNames[] = {
-    {0x0001, "Up"},   {0x0002, "Down"}, {0x0004, "Left"}, {0x0008, "Right"},
-    {0x0010, "Start"}, {0x0020, "Back"}, {0x0040, "L3"},  {0x0080, "R3"},
-    {0x0100, "LB"},   {0x0200, "RB"},   {os::XINPUT_GAMEPAD_A, "A"}, {os::XINPUT_GAMEPAD_B, "B"},
-    {os::XINPUT_GAMEPAD_X, "X"}, {os::XINPUT_GAMEPAD_Y, "Y"}};
+struct PadButtonName {
+    std::uint16_t bit;
+    const char* name;
+};
+constexpr PadButtonName kPadButtonNames[] = {
+    {0x0001, "Up"},   {0x0002, "Down"}, {0x0004, "Left"}, {0x0008, "Right"}, {0x0010, "Start"},
+    {0x0020, "Back"}, {0x0040, "L3"},   {0x0080, "R3"},   {0x0100, "LB"},    {0x0200, "RB"},
+    {0x1000, "A"},    {0x2000, "B"},    {0x4000, "X"},    {0x8000, "Y"},
+};
 
 // "A+LB", "none", or bits as 0x hex (also those no pad has).
 std::uint16_t pad_buttons(const ScenarioStep& step, const std::string& text) {
@@ -101,8 +104,8 @@ std::string pad_text(std::uint16_t buttons) {
 int pad_axis(const ScenarioStep& step, const std::string& key, int low, int high, int now) {
     const int value = whole_number(step, step.option(key, std::to_string(now)));
     if (value < low || value > high)
-        throw ScenarioError(step.line, key + " lies in " + std::to_string(low) + " to " +
-                                           std::to_string(high));
+        throw ScenarioError(
+            step.line, key + " lies in " + std::to_string(low) + " to " + std::to_string(high));
     return value;
 }
 

@@ -183,7 +183,6 @@ TEST_F(MenuEndToEnd, ClosingLetsTheGameSeeInputOnceTheClosingKeysAreUp) {
     release();
 }
 
-
 // The menu without the mouse: held buttons repeat, several steps go in one write, and the pads.
 
 constexpr int kShift = 0x10;

@@ -159,7 +159,9 @@ TEST(VornSimMenu, TheKeyboardAndPadToursReachEverythingWithoutTheMouse) {
     };
     const Tour tours[] = {
         {"menu-keyboard.txt", {"menu-keys-stance.svg", "menu-keys-loftra.svg"}, {"pad"}},
-        {"menu-pad.txt", {"menu-pad-stance.svg", "menu-pad-loftra.svg"}, {"press", "hold", "release"}},
+        {"menu-pad.txt",
+         {"menu-pad-stance.svg", "menu-pad-loftra.svg"},
+         {"press", "hold", "release"}},
     };
     for (const Tour& tour : tours) {
         SCOPED_TRACE(tour.file);
@@ -185,8 +187,9 @@ TEST(VornSimMenu, TheKeyboardAndPadToursReachEverythingWithoutTheMouse) {
         EXPECT_EQ(out.find("input-held"), std::string::npos) << "the menu was left open";
         if (std::string(tour.file) == "menu-pad.txt") {
             // B closed the menu and stays hidden from the game until let go and pressed again
-            const std::size_t hidden = out.find("the game reads as held nothing; the cursor at "
-                                                "-160,-90; pad 0 none\n");
+            const std::size_t hidden = out.find(
+                "the game reads as held nothing; the cursor at "
+                "-160,-90; pad 0 none\n");
             ASSERT_NE(hidden, std::string::npos) << out;
             EXPECT_NE(out.find("; pad 0 B\n", hidden), std::string::npos) << out;
         }

@@ -6,9 +6,9 @@
 
 #include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <optional>
 #include <set>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -685,7 +685,9 @@ TEST_F(MenuFocus, DuringAKeyCaptureTheKeysAreTheCaptures) {
     EXPECT_TRUE(shows("press a key or Esc"));
     const auto airs = [](const std::string& text) {
         std::size_t n = 0;
-        for (std::size_t at = text.find("air_"); at != std::string::npos; at = text.find("air_", at + 1)) ++n;
+        for (std::size_t at = text.find("air_"); at != std::string::npos;
+             at = text.find("air_", at + 1))
+            ++n;
         return n;
     };
     EXPECT_EQ(airs(command_file_text()), airs(file));  // air_bind_2 alone
