@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev
           g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 clang libclang-rt-14-dev
-          librsvg2-bin)
+          librsvg2-bin ccache python3)
 
 missing=()
 for p in "${packages[@]}"; do
