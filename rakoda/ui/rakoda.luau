@@ -531,9 +531,33 @@ local function show(hidden)
 	end
 end
 
+-- Widths in menu units, by size and text: the same few texts come every frame. Forgotten when
+-- the scale changes, and when they grow many.
+local widths = {}
+local width_count = 0
+local widths_scale = 1
+
+local function measure(text, size)
+	if widths_scale ~= scale or width_count > 1000 then
+		widths, width_count, widths_scale = {}, 0, scale
+	end
+	local sized = widths[size]
+	if not sized then
+		sized = {}
+		widths[size] = sized
+	end
+	local width = sized[text]
+	if not width then
+		width = host.text_width(text, size * scale) / scale
+		sized[text] = width
+		width_count = width_count + 1
+	end
+	return width
+end
+
 local function draw_text_centered(x, w, y, size, color, text)
 	if frame.hidden then return end
-	write(x + (w - host.text_width(text, size * scale) / scale) / 2, y, size, color, text)
+	write(x + (w - measure(text, size)) / 2, y, size, color, text)
 end
 
 local function hovered(x, y, w, h)
@@ -940,7 +964,7 @@ local function draw_menu(state, problem, screen_h)
 	write(x + PAD, top, TITLE_SIZE, COLOR.text, "Rakoda")
 	write(x + PAD + 96, top + 6, SMALL_SIZE, COLOR.dim, "stance and Loftra air suspension")
 	local keys = "F6 or L3+R3 opens and closes"
-	write(x + PANEL_W - PAD - 88 - host.text_width(keys, SMALL_SIZE * scale) / scale, top + 6, SMALL_SIZE, COLOR.dim, keys)
+	write(x + PANEL_W - PAD - 88 - measure(keys, SMALL_SIZE), top + 6, SMALL_SIZE, COLOR.dim, keys)
 	stop("button")
 	button(x + PANEL_W - PAD - 80, top - 2, 80, "Close", "Close", nil, "ui_close")
 	top = top + 36
@@ -1031,7 +1055,7 @@ end
 -- Input: what is held now, and what went down since the last frame. Keys and pad buttons held as
 -- the menu opens, and a pad's buttons held as it comes, count once they have been released.
 
-local input = { held = {}, pressed = {}, shift = false, ten = false, pad_back = false }
+local input = { held = {}, pressed = {}, trigger = false, pad_back = false }
 local pad_ignored = {} -- by pad: its buttons not to count until released; nil while absent
 local pad_b_was = false
 local chord_down = {} -- by pad: both sticks in; nil while absent
@@ -1061,24 +1085,33 @@ local function chord_edge(index, buttons)
 	chord_down[index] = down
 	return pressed
 end
-local chord_pad = 0 -- while closed, one pad a frame
+-- Asking for an absent pad costs a host much, so one is asked a frame: while closed any pad,
+-- while open an absent one (the pads there are asked every frame).
+local pad_turn = 0
+
+local function shift_held()
+	return host.key_down(VK_SHIFT) == true
+end
 
 -- The keys and pads now; true when a pad's chord went down.
 local function read_input(opening)
 	local pad, trigger, chord = 0, false, false
 	for index = 0, 3 do
-		local buttons, held_trigger = pad_buttons(index)
-		if chord_edge(index, buttons) then chord = true end
-		if buttons then
-			local ignored: number = buttons
-			if pad_ignored[index] ~= nil and not opening then ignored = bit32.band(pad_ignored[index], buttons) end
-			pad_ignored[index] = ignored
-			pad = bit32.bor(pad, bit32.band(buttons, bit32.bnot(ignored)))
-			trigger = trigger or held_trigger
-		else
-			pad_ignored[index] = nil
+		if opening or pad_ignored[index] ~= nil or index == pad_turn then
+			local buttons, held_trigger = pad_buttons(index)
+			if chord_edge(index, buttons) then chord = true end
+			if buttons then
+				local ignored: number = buttons
+				if pad_ignored[index] ~= nil and not opening then ignored = bit32.band(pad_ignored[index], buttons) end
+				pad_ignored[index] = ignored
+				pad = bit32.bor(pad, bit32.band(buttons, bit32.bnot(ignored)))
+				trigger = trigger or held_trigger
+			else
+				pad_ignored[index] = nil
+			end
 		end
 	end
+	pad_turn = (pad_turn + 1) % 4
 	local held, pressed = input.held, input.pressed
 	for i = 1, #INPUTS do
 		local entry = INPUTS[i]
@@ -1092,8 +1125,7 @@ local function read_input(opening)
 	local pad_b = bit32.btest(pad, PAD_B)
 	input.pad_back = pad_b and not pad_b_was and not opening
 	pad_b_was = pad_b
-	input.shift = host.key_down(VK_SHIFT) == true
-	input.ten = input.shift or trigger
+	input.trigger = trigger
 	return chord
 end
 
@@ -1193,7 +1225,7 @@ local function step_value(state, b, steps)
 	end
 	if not hold.counted then hold.room, hold.counted = room_left(state, b.limit), true end
 	local count = steps
-	if input.ten then count = count * STEPS_AT_ONCE end
+	if input.trigger or shift_held() then count = count * STEPS_AT_ONCE end
 	count = math.min(count, hold.room, Rakoda.room(state) - 1)
 	if count > 0 then
 		if not activate(state, b, hold.aimed, count) then
@@ -1266,7 +1298,7 @@ local function run_hold(state)
 	end
 	local steps = hold_steps(false)
 	if steps <= 0 then return end
-	if name == "up" or name == "tab" and input.shift then steps = -steps end
+	if name == "up" or name == "tab" and shift_held() then steps = -steps end
 	if name == "left" or name == "right" then
 		if name == "left" then steps = -steps end
 		menu.focus_item = math.max(1, math.min(s.last - s.first + 1, menu.focus_item + steps))
@@ -1368,8 +1400,8 @@ local function menu_frame()
 	local pressed = down and not menu.f6_was_down
 	menu.f6_was_down = down
 	if not menu.open then
-		if chord_edge(chord_pad, host.pad(chord_pad)) then pressed = true end
-		chord_pad = (chord_pad + 1) % 4
+		if chord_edge(pad_turn, host.pad(pad_turn)) then pressed = true end
+		pad_turn = (pad_turn + 1) % 4
 		if not pressed then
 			-- the whole block only when that part differs
 			if STATE_ADDRESS and host.read_memory(STATE_ADDRESS + 44, 180) ~= noted then sound_state() end
