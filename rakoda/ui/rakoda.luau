@@ -95,7 +95,8 @@ local I32_FIELDS = { front_wheel_diameter_percent = 224, front_wheel_width_perce
 	motion_progress = 288, last_speed = 292, parked_slot = 432 }
 local TEXT_FIELDS = { session = { 52, 16 }, plate = { 68, 8 }, model = { 80, 16 }, status = { 96, 128 } }
 local FLAG_FIELDS = { -- offset, then names by bit (false: unused bit)
-	{ 12, { "active", "tracked", "profile_read", "geometry_applied", "input_held", "keyless" } },
+	{ 12, { "active", "tracked", "profile_read", "geometry_applied", "input_held", "keyless",
+		"unsaved", "earlier_status" } },
 	{ 256, { "loftra_automatic", false, "motion_running", "auto_hold" } },
 }
 local POINTER_FLAGS = { "guard_complete", "cursor_valid", "look_mode", "button_down" }
@@ -353,6 +354,7 @@ local menu = {
 	notice_until = 0,
 	erase_until = 0, -- Erase waits for its second click until then
 	erase_generation = "",
+	capturing = false, -- a capture was armed at the last frame
 	state = {},
 	button_count = 0,
 	buttons = {},
@@ -390,27 +392,10 @@ local function notice_current(state)
 	return state.generation == menu.notice_generation and state.status == menu.notice_status
 end
 
--- Rakoda keeps its status across a change of vehicle, so a status already there before the
--- latest change is the previous vehicle's. The block from the generation to the end of the
--- status changes only with either; it is noted on every frame, also while closed.
-local noted = ""
-local stale_status = nil
-
-local function note(bytes)
-	local part = string.sub(bytes, 45, 224)
-	if part == noted then return end
-	if string.sub(part, 1, 8) ~= string.sub(noted, 1, 8) then
-		stale_status = text_field(noted, 52, 128)
-	end
-	if text_field(part, 52, 128) ~= stale_status then stale_status = nil end
-	noted = part
-end
-
 -- The block now, or nil and why the menu cannot act on it.
 local function sound_state()
 	local bytes = Rakoda.read_block()
 	if not bytes then return nil, "Rakoda's state could not be read; retrying." end
-	note(bytes)
 	local state = Rakoda.decode(bytes, menu.state)
 	if not state then
 		return nil, "Rakoda is not running, or its version does not match this menu."
@@ -1025,7 +1010,7 @@ local function draw_menu(state, problem, screen_h)
 	write(x + PAD, status_top + 12, SMALL_SIZE, COLOR.dim, "Status")
 	-- Rakoda gives a car it takes up a status of its own; any other vehicle may inherit one.
 	local status = ""
-	if state and (state.tracked or state.status ~= stale_status) then status = state.status end
+	if state and (state.tracked or not state.earlier_status) then status = state.status end
 	local first, second = wrap(status, 70)
 	write(x + PAD + 64, status_top + 10, TEXT_SIZE, COLOR.text, first)
 	if second then write(x + PAD + 64, status_top + 30, TEXT_SIZE, COLOR.text, second) end
@@ -1156,6 +1141,7 @@ end
 
 local function open_menu()
 	menu.open = true
+	menu.capturing = false
 	menu.drawn_count = 0
 	menu.drawn_stop_count = 0
 	menu.drawn_generation = nil
@@ -1307,13 +1293,16 @@ local function run_hold(state)
 	end
 end
 
--- While a preset key is being captured every key is the capture's (Esc cancels it there); a pad
--- cannot be bound, and its B leaves the capture.
+-- While a preset key is being captured every key is the capture's (Esc cancels it there), also
+-- in the frame after it ended: the host may run the plugin's tick, which takes the key, before
+-- this frame. A pad cannot be bound, and its B leaves the capture.
 local function handle_keys(state)
 	local pressed = input.pressed
-	if state.capture_slot ~= 0 then
+	local captured = menu.capturing
+	menu.capturing = state.capture_slot ~= 0
+	if captured or menu.capturing then
 		if hold.name ~= "mouse" then hold.name = nil end
-		if input.pad_back then send(state, "air_bind_cancel") end
+		if input.pad_back and menu.capturing then send(state, "air_bind_cancel") end
 		return
 	end
 	if pressed.back then
@@ -1402,11 +1391,7 @@ local function menu_frame()
 	if not menu.open then
 		if chord_edge(pad_turn, host.pad(pad_turn)) then pressed = true end
 		pad_turn = (pad_turn + 1) % 4
-		if not pressed then
-			-- the whole block only when that part differs
-			if STATE_ADDRESS and host.read_memory(STATE_ADDRESS + 44, 180) ~= noted then sound_state() end
-			return
-		end
+		if not pressed then return end
 	end
 	local state, problem = sound_state()
 	local opening = not menu.open

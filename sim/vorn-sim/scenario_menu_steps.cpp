@@ -101,7 +101,7 @@ void ScenarioRunner::print_state() {
     return "ui state: last command " .. s.last_command_id .. ", generation " .. s.generation
         .. ", session " .. s.session .. "," .. yes(s.active, "active") .. yes(s.tracked, "tracked")
         .. yes(s.profile_read, "profile-read") .. yes(s.geometry_applied, "applied")
-        .. yes(s.input_held, "input-held") .. "\n"
+        .. yes(s.input_held, "input-held") .. yes(s.unsaved, "unsaved") .. "\n"
         .. "  vehicle: model " .. s.model .. ", plate '" .. s.plate .. "'\n"
         .. "  front: height " .. s.front_height_mm .. " mm, camber " .. s.front_camber_tenths
         .. "/10 deg, track " .. s.front_track_width_mm .. " mm, wheel "

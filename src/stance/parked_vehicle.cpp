@@ -45,8 +45,9 @@ bool maintain(ParkedVehicle& record) {
 
     if (!record.profile_read) {
         try {
-            if (std::optional<StanceSettings> stored = load_vehicle_profile(key_of(fresh)))
-                record.settings = *stored;
+            const std::optional<StanceSettings> stored = load_vehicle_profile(key_of(fresh));
+            if (stored) record.settings = *stored;
+            record.saved_settings = stored.value_or(StanceSettings{});
             record.profile_read = true;
         } catch (const std::exception&) {
             return true;  // waits for the next heavy tick
@@ -99,6 +100,7 @@ std::optional<VehicleCapture> adopt_reported_vehicle() {
         if (!stored) return capture;  // vehicles without a profile are never adopted
         ParkedVehicle record;
         record.settings = *stored;
+        record.saved_settings = *stored;
         record.capture = capture;
         record.profile_read = true;
         state.parked_vehicles.push_back(std::move(record));

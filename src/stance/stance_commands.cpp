@@ -87,6 +87,7 @@ void adjust(PluginState& state, const Adjustment& a) {
 
 void load(PluginState& state) {
     const std::optional<StanceSettings> stored = load_vehicle_profile(*state.tracked_key);
+    state.saved_settings = stored.value_or(StanceSettings{});
     if (!stored) {
         state.status_text = "No saved profile for this vehicle.";
         log_message(kLogWarning, "Rakoda: no saved profile; prepared values retained");
@@ -107,6 +108,7 @@ void reset(PluginState& state, const char* status) {
 
 void erase(PluginState& state) {
     erase_vehicle_profile(*state.tracked_key);
+    state.saved_settings = StanceSettings{};
     if (state.loftra_directory) erase_loftra_data(*state.loftra_directory, *state.tracked_key);
     state.loftra = LoftraState{};
     state.loftra.loaded = true;  // nothing left to load
@@ -119,9 +121,10 @@ void save(PluginState& state) {
     if (!state.geometry_applied)
         throw std::runtime_error("Geometry not applied; refusing to save a misleading profile");
     // Halfway through a glide the stance saved is the one reached, rounded.
-    save_vehicle_profile(
-        *state.tracked_key,
-        from_working_values(current_working_values(state.loftra, state.settings), state.settings));
+    const StanceSettings reached =
+        from_working_values(current_working_values(state.loftra, state.settings), state.settings);
+    save_vehicle_profile(*state.tracked_key, reached);
+    state.saved_settings = reached;
     state.status_text = "Profile saved.";
     log_message(kLogInfo, "Rakoda applied profile saved");
     log_status_line();

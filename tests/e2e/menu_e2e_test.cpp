@@ -1,6 +1,7 @@
 // The shipped menu end to end: the built plugin library loaded by the stand-in host, the
 // simulated game with its window and input, and the installed script run by the stand-in Luau
-// runtime every host frame; the player's keys and mouse go through the stand-in desktop.
+// runtime every host frame, before or after the plugin's tick; the player's keys and mouse go
+// through the stand-in desktop.
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,12 @@ namespace fs = std::filesystem;
 
 constexpr int kF6 = 0x75;
 constexpr int kLeftButton = 1;
+constexpr int kEnter = 0x0D;
+constexpr int kEscape = 0x1B;
 constexpr std::uint32_t kLeftButtonDown = 0x201;
 constexpr std::uint32_t kLeftButtonUp = 0x202;
 
-class MenuEndToEnd : public ::testing::Test {
+class MenuEndToEnd : public ::testing::TestWithParam<vornsim::FrameOrder> {
   protected:
     void SetUp() override {
         temp_ = vornsim::make_temp_directory("rakoda-e2e-menu");
@@ -55,7 +58,7 @@ class MenuEndToEnd : public ::testing::Test {
     void frames(int count) {
         for (int i = 0; i < count; ++i) {
             vornsim::os::advance_ms(17);
-            vornsim::run_host_frame(host_, *game_, *menu_, 0.017);
+            vornsim::run_host_frame(host_, *game_, *menu_, 0.017, GetParam());
         }
     }
     void tap(int key) {
@@ -94,6 +97,18 @@ class MenuEndToEnd : public ::testing::Test {
         return game_->report(car).wheels.at(0).height_offset_m;
     }
     bool shows(const std::string& text) { return menu_->last_frame().shows(text); }
+    bool open() { return menu_->evaluate("Rakoda.menu.open") == "true"; }
+    // How often the command file, as the script last wrote it, holds the command.
+    std::size_t sent(const std::string& command) {
+        std::ifstream in(menu_->data_folder() / "rakoda.json", std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        std::size_t count = 0;
+        const std::string quoted = "\"command\":\"" + command + "\"";
+        for (std::size_t at = text.find(quoted); at != std::string::npos;
+             at = text.find(quoted, at + 1))
+            ++count;
+        return count;
+    }
     std::size_t game_saw(std::uint32_t message) {
         const vornsim::GameSaw saw = game_->input().saw();
         const auto it = saw.messages.find(message);
@@ -108,7 +123,7 @@ class MenuEndToEnd : public ::testing::Test {
     std::unique_ptr<vornsim::MenuScriptHost> menu_;
 };
 
-TEST_F(MenuEndToEnd, ClicksChangeTheCarAndNeverReachTheGame) {
+TEST_P(MenuEndToEnd, ClicksChangeTheCarAndNeverReachTheGame) {
     const vornsim::VehicleRef car = enter("RKD 01");
     game_->input().clear_saw();
     tap(kF6);
@@ -133,7 +148,7 @@ TEST_F(MenuEndToEnd, ClicksChangeTheCarAndNeverReachTheGame) {
     EXPECT_TRUE(menu_->errors().empty());
 }
 
-TEST_F(MenuEndToEnd, AVehicleChangeWhileOpenShowsTheNewCarAndStopsAHeldPlus) {
+TEST_P(MenuEndToEnd, AVehicleChangeWhileOpenShowsTheNewCarAndStopsAHeldPlus) {
     const vornsim::VehicleRef first = enter("FIRST");
     tap(kF6);
     ASSERT_TRUE(shows("plate FIRST"));
@@ -156,7 +171,7 @@ TEST_F(MenuEndToEnd, AVehicleChangeWhileOpenShowsTheNewCarAndStopsAHeldPlus) {
     EXPECT_TRUE(menu_->errors().empty());
 }
 
-TEST_F(MenuEndToEnd, ClosingLetsTheGameSeeInputOnceTheClosingKeysAreUp) {
+TEST_P(MenuEndToEnd, ClosingLetsTheGameSeeInputOnceTheClosingKeysAreUp) {
     enter("RKD 01");
     tap(kF6);
     ASSERT_EQ(menu_->state_field("input_held"), "true");
@@ -183,12 +198,67 @@ TEST_F(MenuEndToEnd, ClosingLetsTheGameSeeInputOnceTheClosingKeysAreUp) {
     release();
 }
 
+// A capture armed from the Loftra page with the pointer over Faster: Enter becomes the key and
+// clicks nothing; Esc cancels and the menu stays open; F6 closes it and cancels the capture,
+// once. Both keys are held across the capture's end, which must not act again.
+TEST_P(MenuEndToEnd, EscAndEnterDuringACaptureBelongToTheCaptureAndF6ClosesOnce) {
+    enter("RKD 01");
+    tap(kF6);
+    click("Loftra");
+    const std::string duration = menu_->state_field("duration_ms");
+    const auto arm = [&] {
+        click("Bind preset 1");
+        ASSERT_EQ(menu_->state_field("capture_slot"), "1");
+        const vornsim::ClientArea area = vornsim::game_client_area(*game_);
+        const vornsim::MenuPoint faster = button("Faster");
+        vornsim::os::move_cursor(area.left + faster.x, area.top + faster.y);
+        frames(2);
+    };
+    arm();
+    vornsim::os::press_key(kEnter);
+    frames(20);
+    EXPECT_EQ(menu_->state_field("status"), "Loftra preset key saved.");
+    vornsim::os::release_key(kEnter);
+    frames(4);
+    EXPECT_EQ(menu_->state_field("capture_slot"), "0");
+    EXPECT_EQ(menu_->state_field("duration_ms"), duration);
+    EXPECT_TRUE(shows("key Enter"));
+    EXPECT_EQ(menu_->state_field("status"), "Loftra preset key saved.");
+
+    arm();
+    vornsim::os::press_key(kEscape);
+    frames(20);
+    vornsim::os::release_key(kEscape);
+    frames(4);
+    EXPECT_EQ(menu_->state_field("capture_slot"), "0");
+    EXPECT_EQ(menu_->state_field("status"), "Binding capture cancelled.");
+    EXPECT_TRUE(open());
+    EXPECT_TRUE(shows("key Enter"));
+
+    arm();
+    tap(kF6);
+    frames(20);
+    EXPECT_FALSE(open());
+    EXPECT_EQ(menu_->state_field("capture_slot"), "0");
+    EXPECT_EQ(menu_->state_field("status"), "Binding capture cancelled.");
+    EXPECT_EQ(sent("air_bind_cancel"), 1u);
+    EXPECT_TRUE(menu_->errors().empty());
+}
+
+std::string order_name(const ::testing::TestParamInfo<vornsim::FrameOrder>& order) {
+    return order.param == vornsim::FrameOrder::tick_first ? "TickFirst" : "ScriptFirst";
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, MenuEndToEnd,
+                         ::testing::Values(vornsim::FrameOrder::tick_first,
+                                           vornsim::FrameOrder::script_first),
+                         order_name);
+
 // The menu without the mouse: held buttons repeat, several steps go in one write, and the pads.
 
 constexpr int kShift = 0x10;
 constexpr int kLeft = 0x25;
 constexpr int kDown = 0x28;
-constexpr int kEnter = 0x0D;
 constexpr std::uint16_t kPadLeft = 0x0004;
 constexpr std::uint16_t kPadDown = 0x0002;
 constexpr std::uint16_t kPadChord = 0x00C0;  // both sticks pressed in
@@ -226,7 +296,7 @@ class MenuHands : public MenuEndToEnd {
 
 // -3.5° of camber held for at most 2 s, the bound of 150 steps in at most 6 s, the same held on
 // a key, on the button with the mouse and on the pad; at the bound the hold stops, naming it once.
-TEST_F(MenuHands, AHeldMinusRepeatsFasterAndStopsAtItsBoundOnce) {
+TEST_P(MenuHands, AHeldMinusRepeatsFasterAndStopsAtItsBoundOnce) {
     constexpr const char* kLowest = "Front camber is at its lowest, -15.0°.";
     const char* hands[] = {"key", "mouse", "pad"};
     for (const std::string hand : hands) {
@@ -272,7 +342,7 @@ TEST_F(MenuHands, AHeldMinusRepeatsFasterAndStopsAtItsBoundOnce) {
 
 // Shift (or a trigger) makes a step ten: ten commands in one write of the command file, applied
 // by one heavy tick, so the menu shows the value move once by ten.
-TEST_F(MenuHands, TenStepsAtOnceGoInOneWriteAndOneHeavyTick) {
+TEST_P(MenuHands, TenStepsAtOnceGoInOneWriteAndOneHeavyTick) {
     enter("TEN 1");
     tap(kF6);
     tap(kDown);
@@ -298,7 +368,7 @@ TEST_F(MenuHands, TenStepsAtOnceGoInOneWriteAndOneHeavyTick) {
 // Any connected pad drives the menu; the chord held long opens once; bits no pad has, a pad
 // unplugged while it holds a step, one plugged in with A held and buttons held at the open do
 // nothing they should not; during a key capture a pad cannot bind and B leaves the capture.
-TEST_F(MenuHands, PadsDriveTheMenuAndTheirOddInputDoesNothingElse) {
+TEST_P(MenuHands, PadsDriveTheMenuAndTheirOddInputDoesNothingElse) {
     enter("PAD 1");
     set_pad(0, 0);
     set_pad(1, kPadA);  // held as it comes and as the menu opens: not a press
@@ -375,7 +445,7 @@ TEST_F(MenuHands, PadsDriveTheMenuAndTheirOddInputDoesNothingElse) {
 }
 
 // The focus on a control that turns grey keeps it, and Enter there tells why it is grey.
-TEST_F(MenuHands, AFocusedControlThatTurnsGreyTellsWhyOnEnter) {
+TEST_P(MenuHands, AFocusedControlThatTurnsGreyTellsWhyOnEnter) {
     enter("GREY 1");
     tap(kF6);
     game_->leave_vehicle();
@@ -386,5 +456,10 @@ TEST_F(MenuHands, AFocusedControlThatTurnsGreyTellsWhyOnEnter) {
     EXPECT_TRUE(shows("Front ride height: -200 mm to +200 mm"));
     EXPECT_TRUE(menu_->errors().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, MenuHands,
+                         ::testing::Values(vornsim::FrameOrder::tick_first,
+                                           vornsim::FrameOrder::script_first),
+                         order_name);
 
 }  // namespace

@@ -87,9 +87,21 @@ TEST_F(Tracking, AnUnreadableProfileIsRetriedAndNothingIsWritten) {
                            "-200..200 mm"),
               1u);
     EXPECT_EQ(host().count(3, "Profile read pending; retrying automatically"), 1u);
+    const auto named = [&](const std::string& reason) {
+        return host().count(4, "Rakoda profile file " + profile_file_name(key) +
+                                   " in the profiles folder cannot be read: " + reason +
+                                   "; nothing is written to the car until it can be, or Erase "
+                                   "deletes it");
+    };
+    EXPECT_EQ(named("Profile axle adjustment outside -200..200 mm"), 1u);
     EXPECT_EQ(state().status_text, "Waiting for vehicle geometry...");
     EXPECT_FALSE(state().profile_read);
     EXPECT_EQ(to_text(game().report(car)), to_text(untouched));
+
+    // Damaged otherwise, with Windows line ends on the way: named again, once.
+    test::write_file(profiles() / profile_file_name(key), "schema=4\r\nmodel=00000000000000ff\r\n");
+    for (int i = 0; i < 3; ++i) heavy_tick();
+    EXPECT_EQ(named("Incomplete profile identity/schema"), 1u);
 
     // Once the file is mended, the silent retry picks it up and the stance is applied.
     StanceSettings good;
@@ -99,6 +111,14 @@ TEST_F(Tracking, AnUnreadableProfileIsRetriedAndNothingIsWritten) {
     EXPECT_TRUE(state().profile_read);
     EXPECT_EQ(state().settings, good);
     EXPECT_TRUE(state().geometry_applied);
+
+    // Damaged again and met by another car of the same key: a new episode, named again.
+    write_profile(key, bad);
+    game().leave_vehicle();
+    heavy_tick();
+    game().enter_vehicle(game().create_vehicle({0xff, "AB 12", 4}));
+    heavy_tick();
+    EXPECT_EQ(named("Profile axle adjustment outside -200..200 mm"), 2u);
 }
 
 // A stored preset used to get the vehicle's Loftra data loaded at once, and its step then wrote
