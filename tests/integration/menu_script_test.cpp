@@ -667,6 +667,30 @@ TEST_F(MenuFocus, TheMenuScalesWithTheSurfaceAndItsClicksFollow) {
     expect_no_script_errors();
 }
 
+// Keys already held as F6 opens the menu are not pressed in it: Esc does not close it, Enter does
+// not press the focused button, until each is let go and pressed again.
+TEST_F(MenuFocus, KeysHeldAsTheMenuOpensCountOnlyOnceLetGo) {
+    constexpr int kEsc = 0x1B, kEnter = 0x0D;
+    track_a_car();
+    keys_.insert(kEsc);
+    keys_.insert(kEnter);
+    press_f6();
+    frames(30);
+    EXPECT_TRUE(held());
+    EXPECT_TRUE(stance_actions().empty());
+    keys_.erase(kEnter);
+    frames(2);
+    tap({kEnter});  // the focus is on the front ride height: Enter is its reset
+    ASSERT_EQ(stance_actions().size(), 1u);
+    EXPECT_EQ(stance_actions()[0].command_id, 12u);
+    keys_.erase(kEsc);
+    frames(2);
+    EXPECT_TRUE(held());
+    tap({kEsc});
+    EXPECT_FALSE(held());
+    expect_no_script_errors();
+}
+
 // While a preset key is being captured, no key moves the focus or presses a button.
 TEST_F(MenuFocus, DuringAKeyCaptureTheKeysAreTheCaptures) {
     constexpr int kEnter = 0x0D;
