@@ -353,6 +353,7 @@ local menu = {
 	wheel_seen = 0,
 	notice_until = 0,
 	erase_until = 0, -- Erase waits for its second click until then
+	unsaved_notice_until = 0, -- closed with unsaved changes: a line says so until then
 	erase_generation = "",
 	capturing = false, -- a capture was armed at the last frame
 	state = {},
@@ -474,9 +475,16 @@ function Rakoda.key_text(key, modifiers)
 	return prefix .. name
 end
 
-local function slot_text(slot)
-	if slot >= 1 and slot <= 3 then return "Preset " .. tostring(slot) end
-	return "None"
+-- `state` given: a preset with nothing stored says so wherever it is named.
+local function slot_text(slot, state)
+	if slot < 1 or slot > 3 then return "None" end
+	if state and not state.stored[slot] then return "Preset " .. tostring(slot) .. " (empty)" end
+	return "Preset " .. tostring(slot)
+end
+
+-- The status still reads as the command that started the running move.
+local function status_names_move(state)
+	return state.status == "Moving to Loftra preset " .. tostring(state.target_slot) .. "."
 end
 
 local AUTO_MODES = { [0] = "deciding", [1] = "stopped", [2] = "moving", [3] = "parked" }
@@ -501,6 +509,13 @@ local function scaled_text(x, y, size, color, text)
 end
 
 local function nothing() end
+
+-- The surface's size; the scale grows with its height, as far as the panel fits its width.
+local function fit_surface()
+	local screen_w, screen_h = host.screen_size()
+	scale = math.max(1, math.min(screen_h / UNIT_LINES, screen_w / (PANEL_W + 2 * PANEL_X)))
+	return screen_w, screen_h
+end
 
 -- What draws now: the host itself at scale 1, nothing for a hidden row.
 local rect, stroke, write = scaled_rect, scaled_line, scaled_text
@@ -653,16 +668,35 @@ end
 
 local NO_VEHICLE = "Get into a four-wheel vehicle first."
 local NO_PLATE = "This car has no readable number plate, so it can have no profile."
-local UNREAD_PROFILE = "This car's profile could not be read; the host log says why."
+local UNREAD_PROFILE = "This car's profile cannot be read; the host log names the file and why."
+local UNREAD_WAY_OUT = "Mend the file, or Erase on the Profile page (its Loftra presets go too)."
+local UNREAD_REASON = "Nothing changes on this car until its profile can be read."
 
 -- Why a button acting on the vehicle is greyed, or nil.
-local function vehicle_reason(state, needs_profile)
+local function tracked_reason(state)
 	if state.keyless and not state.tracked then return NO_PLATE end
 	if not state.tracked then return NO_VEHICLE end
-	if needs_profile and not state.profile_read then
-		return "Loftra waits until this car's profile can be read."
+	return nil
+end
+
+-- Every change also waits for the profile.
+local function vehicle_reason(state, loftra)
+	local reason = tracked_reason(state)
+	if reason then return reason end
+	if not state.profile_read then
+		if loftra then return "Loftra waits until this car's profile can be read." end
+		return UNREAD_REASON
 	end
 	return nil
+end
+
+-- Save is refused while the stance is not applied: the profile would not be what the car shows.
+local function save_reason(state)
+	local reason = vehicle_reason(state)
+	if not reason and not state.geometry_applied then
+		reason = "The stance is not on the car yet, so there is nothing true to save."
+	end
+	return reason
 end
 
 local function draw_stance(state, x)
@@ -701,15 +735,22 @@ local function draw_stance(state, x)
 	end
 	top = row(ROW)
 	write(x + PAD, top + 8, SMALL_SIZE, COLOR.dim, hint)
+	top = row(ROW)
+	stop("button")
+	button(x + PAD, top, 100, "Save", "Save", save_reason(state), "save")
+	local told, ink = "Saved for this car.", COLOR.dim
+	if state.unsaved then told, ink = "Not saved: Save keeps these values for this car.", COLOR.notice end
+	if state.tracked and state.profile_read then write(x + PAD + 116, top + 5, TEXT_SIZE, ink, told) end
 end
 
+-- Caption, command, what it does, why it is greyed (nil: never).
 local PROFILE_ACTIONS = {
-	{ "Save", "save", "Keep these values for this vehicle.", true },
-	{ "Load", "load", "Bring back this vehicle's saved values.", true },
-	{ "Reset", "reset", "Back to the game's own stance.", true },
-	{ "Erase", "erase", "Delete this car's profile and its Loftra presets.", true },
-	{ "Capture", "capture", "Write what Rakoda sees of the wheels to diagnostics.", true },
-	{ "Status", "status", "Write the status line to the host log.", false },
+	{ "Save", "save", "Keep these values for this vehicle.", save_reason },
+	{ "Load", "load", "Bring back this vehicle's saved values.", vehicle_reason },
+	{ "Reset", "reset", "Back to the game's own stance.", vehicle_reason },
+	{ "Erase", "erase", "Delete this car's profile and its Loftra presets.", tracked_reason },
+	{ "Capture", "capture", "Write what Rakoda sees of the wheels to diagnostics.", tracked_reason },
+	{ "Status", "status", "Write the status line to the host log.", nil },
 }
 
 local function yes_no(value)
@@ -727,7 +768,7 @@ local function draw_profile(state, x)
 		local action = PROFILE_ACTIONS[i]
 		local top = row(ROW)
 		local greyed
-		if action[4] then greyed = vehicle_reason(state) end
+		if action[4] then greyed = action[4](state) end
 		local caption, told, ink = action[1], action[3], COLOR.text
 		if action[2] == "erase" and erase_armed(state) then
 			caption, ink = "Confirm", COLOR.notice
@@ -741,9 +782,10 @@ local function draw_profile(state, x)
 	write(x + PAD, top + 8, SMALL_SIZE, COLOR.dim,
 		"Profile read: " .. yes_no(state.profile_read) .. "    Stance applied: "
 			.. yes_no(state.geometry_applied))
-	top = row(ROW - 8)
-	write(x + PAD, top, SMALL_SIZE, COLOR.dim,
-		"Wheel size: " .. tostring(state.dimension_checks) .. " checks, "
+	top = row(ROW - 8 + 18)
+	write(x + PAD, top, SMALL_SIZE, COLOR.dim, "Diagnostics for bug reports, not settings:")
+	write(x + PAD, top + 18, SMALL_SIZE, COLOR.dim,
+		"Wheel sizes: " .. tostring(state.dimension_checks) .. " checks, "
 			.. tostring(state.dimension_writes) .. " writes, "
 			.. tostring(state.native_mesh_refreshes) .. " mesh refreshes, "
 			.. tostring(state.dimension_invalid) .. " failures")
@@ -839,7 +881,7 @@ local function draw_loftra(state, x)
 	button(right - 100, top, 100, auto_button, "Automatic mode", greyed, "air_auto")
 	for i = 1, #AUTO_CHOICES do
 		local choice = AUTO_CHOICES[i]
-		top = setting_row(x, choice[1], slot_text(state[choice[2]]))
+		top = setting_row(x, choice[1], slot_text(state[choice[2]], state))
 		stop("button")
 		button(right - 100, top, 100, "Next", choice[3], greyed, choice[4])
 	end
@@ -860,8 +902,12 @@ local function draw_loftra(state, x)
 	top = row(ROW)
 	if state.motion_running then
 		local progress = math.max(0, math.min(1000, state.motion_progress))
-		write(x + PAD, top + 5, TEXT_SIZE, COLOR.dim, "Moving to")
-		write(x + PAD + 150, top + 5, TEXT_SIZE, COLOR.text, slot_text(state.target_slot))
+		if status_names_move(state) then
+			write(x + PAD, top + 5, TEXT_SIZE, COLOR.dim, "Move")
+		else
+			write(x + PAD, top + 5, TEXT_SIZE, COLOR.dim, "Moving to")
+			write(x + PAD + 150, top + 5, TEXT_SIZE, COLOR.text, slot_text(state.target_slot))
+		end
 		rect(x + PAD + 260, top + 7, 300, 12, COLOR.bar)
 		rect(x + PAD + 260, top + 7, 300 * progress / 1000, 12, COLOR.bar_fill)
 		write(x + PAD + 572, top + 5, TEXT_SIZE, COLOR.text, tostring(math.floor(progress / 10)) .. " %")
@@ -871,7 +917,7 @@ local function draw_loftra(state, x)
 end
 
 local PAGE_DRAW = { Stance = draw_stance, Profile = draw_profile, Loftra = draw_loftra }
-local PAGE_HEIGHT = { Stance = 7 * ROW, Profile = 7 * ROW + ROW - 8, Loftra = 22 + 3 * PRESET_H + 8 * ROW }
+local PAGE_HEIGHT = { Stance = 8 * ROW, Profile = 7 * ROW + ROW - 8 + 18, Loftra = 22 + 3 * PRESET_H + 8 * ROW }
 
 -- At most two lines, broken at blanks.
 local function wrap(text, chars)
@@ -936,11 +982,18 @@ local function draw_menu(state, problem, screen_h)
 	if state and not state.pointer.guard_complete then
 		warnings[1] = "Input guard incomplete: clicks in this menu may reach the game."
 	end
-	if state and state.tracked and not state.profile_read then warnings[#warnings + 1] = UNREAD_PROFILE end
-	local fixed = PAD + 36 + 28 + 40 + HELP_H + STATUS_H + PAD + 32 * #warnings
+	if state and state.tracked and not state.profile_read then
+		warnings[#warnings + 1] = UNREAD_PROFILE
+		warnings[#warnings + 1] = UNREAD_WAY_OUT
+	end
+	local fixed = PAD + 36 + 28 + 40 + STATUS_H + PAD + 32 * #warnings
 	local natural = fixed + 40
 	if state then natural = fixed + PAGE_HEIGHT[menu.page] + 8 end
-	local height = math.min(natural, screen_h / scale - 2 * PANEL_Y)
+	-- the keys' help where the page leaves room for it
+	local room = screen_h / scale - 2 * PANEL_Y
+	local help_h = 0
+	if natural + HELP_H <= room then help_h = HELP_H end
+	local height = math.min(natural + help_h, room)
 	local y = PANEL_Y
 	rect(x - 1, y - 1, PANEL_W + 2, height + 2, COLOR.border)
 	rect(x, y, PANEL_W, height, COLOR.panel)
@@ -960,6 +1013,9 @@ local function draw_menu(state, problem, screen_h)
 			if model == "" then model = "0" end
 			write(x + PAD, top, TEXT_SIZE, COLOR.text,
 				"Vehicle: model 0x" .. model .. ", plate " .. state.plate)
+			if state.unsaved then
+				write(x + PANEL_W - PAD - 140, top, TEXT_SIZE, COLOR.notice, "not saved")
+			end
 		elseif state.keyless then
 			write(x + PAD, top, TEXT_SIZE, COLOR.notice, NO_PLATE)
 		else
@@ -985,7 +1041,7 @@ local function draw_menu(state, problem, screen_h)
 	stroke(x + PAD, top - 6, x + PANEL_W - PAD, top - 6, 1, COLOR.border)
 
 	frame.area_top = top
-	frame.area_bottom = y + height - PAD - STATUS_H - HELP_H
+	frame.area_bottom = y + height - PAD - STATUS_H - help_h
 	menu.first_page_stop = menu.stop_count + 1
 	if state then
 		if menu.reveal then reveal_focus() end
@@ -1001,9 +1057,10 @@ local function draw_menu(state, problem, screen_h)
 		write(x + PAD, top, TEXT_SIZE, COLOR.notice, problem)
 	end
 
-	local help_top = y + height - PAD - STATUS_H - HELP_H
-	for i = 1, #HELP do
-		write(x + PAD, help_top + 4 + (i - 1) * 15, 12, COLOR.dim, HELP[i])
+	if help_h > 0 then
+		for i = 1, #HELP do
+			write(x + PAD, frame.area_bottom + 4 + (i - 1) * 15, 12, COLOR.dim, HELP[i])
+		end
 	end
 	local status_top = y + height - PAD - STATUS_H
 	stroke(x + PAD, status_top + 4, x + PANEL_W - PAD, status_top + 4, 1, COLOR.border)
@@ -1018,8 +1075,9 @@ local function draw_menu(state, problem, screen_h)
 		write(x + PAD + 64, status_top + 50, TEXT_SIZE, COLOR.notice, menu.notice)
 	else
 		menu.notice = nil
-		-- what moves the car now, whatever the status last said (the automatic mode sets none)
-		if state and state.motion_running then
+		-- what moves the car now, unless the status or the Loftra page says it (the automatic
+		-- mode sets no status)
+		if state and state.motion_running and menu.page ~= "Loftra" and not status_names_move(state) then
 			write(x + PAD + 64, status_top + 50, TEXT_SIZE, COLOR.dim, "Now moving to "
 				.. slot_text(state.target_slot) .. ", " .. math.floor(state.motion_progress / 10) .. " %")
 		end
@@ -1027,6 +1085,19 @@ local function draw_menu(state, problem, screen_h)
 
 	draw_focus_ring()
 	if frame.cursor_x then draw_cursor(frame.cursor_x, frame.cursor_y) end
+end
+
+-- One line over the game, not a dialog: nothing waits for it.
+local function draw_unsaved_notice()
+	if host.now() >= menu.unsaved_notice_until then
+		menu.unsaved_notice_until = 0
+		return
+	end
+	local text = "Rakoda: this car's stance is not saved. F6, then Save, keeps it."
+	fit_surface()
+	show(false)
+	rect(PANEL_X, PANEL_Y, measure(text, TEXT_SIZE) + 2 * PAD, 30, COLOR.panel)
+	write(PANEL_X + PAD, PANEL_Y + 7, TEXT_SIZE, COLOR.notice, text)
 end
 
 local function button_at(x, y)
@@ -1158,6 +1229,7 @@ local function close_menu(state)
 	menu.erase_until = 0
 	hold.name = nil
 	if not state then return end
+	if state.unsaved then menu.unsaved_notice_until = host.now() + NOTICE_SECONDS end
 	-- The capture saw the closing F6 as a refused key; the cancel is what the player did.
 	if state.capture_slot ~= 0 then send(state, "air_bind_cancel") end
 	send(state, "ui_close")
@@ -1391,8 +1463,12 @@ local function menu_frame()
 	if not menu.open then
 		if chord_edge(pad_turn, host.pad(pad_turn)) then pressed = true end
 		pad_turn = (pad_turn + 1) % 4
-		if not pressed then return end
+		if not pressed then
+			if menu.unsaved_notice_until > 0 then draw_unsaved_notice() end
+			return
+		end
 	end
+	menu.unsaved_notice_until = 0
 	local state, problem = sound_state()
 	local opening = not menu.open
 	if opening then open_menu() end
@@ -1400,9 +1476,7 @@ local function menu_frame()
 		close_menu(state)
 		return
 	end
-	local screen_w, screen_h = host.screen_size()
-	-- with the height, as far as the panel fits the width
-	scale = math.max(1, math.min(screen_h / UNIT_LINES, screen_w / (PANEL_W + 2 * PANEL_X)))
+	local screen_w, screen_h = fit_surface()
 	frame.cursor_x = nil
 	if state then
 		local now = host.now()

@@ -70,7 +70,7 @@ TEST(VornSimMenu, TheDefaultTourIsPlayedThroughTheMenu) {
     const std::pair<const char*, const char*> pictures[] = {
         {"menu-start.svg", ">Settings applied.</text>"},
         {"menu-stance.svg", ">+100 mm</text>"},
-        {"menu-loftra.svg", ">Moving to</text>"},
+        {"menu-loftra.svg", ">Move</text>"},  // the status names the move, once
     };
     for (const auto& [file, text] : pictures) {
         const std::string svg = read_text(temp / "out" / file);
@@ -94,7 +94,8 @@ TEST(VornSimMenu, ADamagedProfileIsNamedAndOnlyASecondEraseClickDeletes) {
         "click \"Profile\"\nclick \"Erase\"\nwait 1\nprint files airlift\n"
         "click \"Erase\"\nwait 1\nprint files airlift\nprint state\n");
     const std::string svg = read_text(menu);
-    for (const char* text : {">This car's profile could not be read; the host log says why.</text>",
+    for (const char* text : {">This car's profile cannot be read; the host log names the file and "
+                             "why.</text>",
                              ">Front: height -20 mm, camber 0.0°, track width 0 mm</text>"})
         EXPECT_NE(svg.find(text), std::string::npos) << text;
     const std::size_t kept = out.find("files in airlift: 2");
@@ -116,8 +117,10 @@ TEST(VornSimMenu, TheMenuPicturesTourDrawsWhatEachPictureIsAbout) {
     const std::pair<const char*, const char*> pictures[] = {
         {"menu-presets.svg", ">Nothing stored yet: Save keeps the current stance here.</text>"},
         {"menu-limit.svg", ">Front ride height is at its lowest, -200 mm.</text>"},
+        {"menu-limit.svg", ">not saved</text>"},
+        {"menu-closed-unsaved.svg", ">Rakoda: this car's stance is not saved. F6, then Save, keeps it."},
         {"menu-no-plate.svg", ">This car has no readable number plate, so it can have no profile."},
-        {"menu-damaged.svg", ">This car's profile could not be read; the host log says why.</text>"},
+        {"menu-damaged.svg", ">Mend the file, or Erase on the Profile page (its Loftra presets go too)."},
         {"menu-erase.svg", ">Again within 4 s deletes the profile and Loftra presets.</text>"},
     };
     for (const auto& [file, text] : pictures)

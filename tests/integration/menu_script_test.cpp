@@ -14,6 +14,7 @@
 
 #include "input/menu_input_block.h"
 #include "platform/clock.h"
+#include "stance/stance_command_ids.h"
 #include "support/menu_fixture.h"
 
 namespace rakoda {
@@ -31,6 +32,13 @@ class MenuScript : public test::MenuFixture {
         return state().stance_actions;
     }
     bool held() { return is_menu_input_blocked(platform::tick_count_ms()); }
+    // Texts of the last frame that read exactly `text`.
+    std::size_t texts_equal(const std::string& text) const {
+        std::size_t count = 0;
+        for (const vornsim::DrawOp& op : menu_->last_frame().ops)
+            if (op.kind == vornsim::DrawOp::Kind::text && op.text == text) ++count;
+        return count;
+    }
     void expect_no_script_errors() {
         EXPECT_TRUE(menu_->errors().empty());
         EXPECT_EQ(menu_->evaluate("Rakoda.menu.failed_frames"), "nil")
@@ -99,7 +107,8 @@ TEST_F(MenuScript, ShowsValuesInPlayerUnitsAndEveryPage) {
     for (const char* text : {"-30 mm", "-3.5°", "+100 mm", "110 %", "Ride height", "Wheel width"})
         EXPECT_TRUE(shows(text)) << text;
     click("Profile");
-    for (const char* text : {"Profile read: yes", "Wheel size:"}) EXPECT_TRUE(shows(text)) << text;
+    for (const char* text : {"Profile read: yes", "Diagnostics for bug reports, not settings:"})
+        EXPECT_TRUE(shows(text)) << text;
     for (const char* label : {"Save", "Load", "Reset", "Erase", "Capture", "Status"})
         EXPECT_TRUE(menu_->last_frame().button_center(label)) << label;
     click("Loftra");
@@ -183,16 +192,40 @@ TEST_F(MenuScript, ACarWithoutAPlateIsToldWhyItHasNoProfile) {
     expect_no_script_errors();
 }
 
-// An unread profile is named on every page; Loftra shows the presets stored on disk as such,
-// with what they hold, and an empty slot says so instead of showing zeros.
+// An unread profile is named on every page with the ways out and what Erase costs; what can only
+// be refused is greyed with the reason, Erase, Capture and Status are not. Loftra shows the
+// presets stored on disk as such, with what they hold, and an empty slot says so instead of
+// showing zeros.
 TEST_F(MenuScript, AnUnreadProfileIsNamedAndThePresetsExplainThemselves) {
     track_a_car();
     state().profile_read = false;
+    state().geometry_applied = false;
     state().waiting_presets[0] = {true, StanceWorkingValues{-60, -35, 0, -40, 0, 0}};
     state().waiting_presets[2] = {true, StanceWorkingValues{0, 0, 20, 0, 0, 0}};
     press_f6();
-    const char* unread = "This car's profile could not be read; the host log says why.";
+    const char* unread = "This car's profile cannot be read; the host log names the file and why.";
+    const char* way_out =
+        "Mend the file, or Erase on the Profile page (its Loftra presets go too).";
+    const char* why = "Nothing changes on this car until its profile can be read.";
     EXPECT_TRUE(shows(unread));
+    EXPECT_TRUE(shows(way_out));
+    for (const char* label : {"Front height +", "Rear camber -", "Front wheel width reset", "Save"}) {
+        click(label);
+        EXPECT_TRUE(shows(why)) << label;
+    }
+    click("Profile");
+    EXPECT_TRUE(shows(way_out));
+    for (const char* label : {"Save", "Load", "Reset"}) {
+        click(label);
+        EXPECT_TRUE(shows(why)) << label;
+    }
+    EXPECT_TRUE(stance_actions().empty());
+    click("Status");
+    click("Capture");
+    click("Erase");
+    click("Erase");
+    ASSERT_EQ(stance_actions().size(), 3u);
+    EXPECT_EQ(stance_actions()[2].command_id, stance_command::kErase);
     click("Loftra");
     EXPECT_TRUE(shows(unread));
     for (const char* text :
@@ -208,6 +241,7 @@ TEST_F(MenuScript, AnUnreadProfileIsNamedAndThePresetsExplainThemselves) {
     state().profile_read = true;  // read now: Loftra's own (here empty) presets
     frame();
     EXPECT_FALSE(shows(unread));
+    EXPECT_FALSE(shows(way_out));
     EXPECT_FALSE(shows("Front: height -60 mm"));
     EXPECT_TRUE(state().loftra_actions.empty());
     expect_no_script_errors();
@@ -346,6 +380,73 @@ TEST_F(MenuScript, AStatusFromBeforeTheLatestCarChangeIsNotShownOnABike) {
         EXPECT_EQ(shows(state().status_text), c.shown) << c.what;
         press_f6();
     }
+    expect_no_script_errors();
+}
+
+// Settings that differ from the profile on disk are marked on every page; Save is on the Stance
+// page as well, greyed while the stance is not on the car; closing leaves one line over the game
+// for a while, which F6 ends.
+TEST_F(MenuScript, UnsavedSettingsAreMarkedOnEveryPageAndClosingLeavesOneLine) {
+    track_a_car();
+    press_f6();
+    EXPECT_FALSE(shows("not saved"));
+    EXPECT_TRUE(shows("Saved for this car."));
+    state().settings.front_height_mm = -5;
+    frame();
+    for (const char* page : {"Profile", "Loftra", "Stance"}) {
+        click(page);
+        EXPECT_TRUE(shows("not saved")) << page;
+    }
+    EXPECT_TRUE(shows("Not saved: Save keeps these values for this car."));
+    click("Save");
+    ASSERT_EQ(stance_actions().size(), 1u);
+    EXPECT_EQ(stance_actions()[0].command_id, stance_command::kSave);
+    state().geometry_applied = false;
+    frame();
+    click("Save");
+    EXPECT_TRUE(shows("The stance is not on the car yet, so there is nothing true to save."));
+    EXPECT_EQ(stance_actions().size(), 1u);
+
+    const char* line = "Rakoda: this car's stance is not saved. F6, then Save, keeps it.";
+    press_f6();
+    EXPECT_TRUE(shows(line));
+    EXPECT_EQ(menu_->last_frame().labels().size(), 0u);  // nothing to click, nothing waits
+    EXPECT_FALSE(held());
+    frames(60 * 7);
+    EXPECT_TRUE(menu_->last_frame().ops.empty());
+    press_f6();
+    press_f6();
+    EXPECT_TRUE(shows(line));
+    press_f6();  // opened again: the line is gone with the close before
+    EXPECT_FALSE(shows(line));
+    state().settings.front_height_mm = 0;  // as saved
+    press_f6();
+    EXPECT_TRUE(menu_->last_frame().ops.empty());
+    expect_no_script_errors();
+}
+
+// A running move is said once on the Loftra page: by the status when it still names the move,
+// else by the progress row; elsewhere a line under the status names it when the status does not.
+// A preset with nothing stored is named as empty.
+TEST_F(MenuScript, TheLoftraPageSaysARunningMoveOnceAndNamesEmptyPresets) {
+    track_a_car();
+    state().loftra.settings.presets[0].stored = true;
+    state().loftra.target_slot = 0;
+    state().loftra.motion.running = true;
+    state().loftra.motion.elapsed = 0.5;
+    state().status_text = "Moving to Loftra preset 1.";
+    press_f6();
+    EXPECT_FALSE(shows("Now moving to"));
+    click("Loftra");
+    EXPECT_TRUE(shows("Moving to Loftra preset 1."));
+    EXPECT_FALSE(shows("Now moving to"));
+    EXPECT_TRUE(shows("25 %"));
+    EXPECT_EQ(texts_equal("Preset 1"), 2u);  // its own row and "While stopped", not the move
+    EXPECT_TRUE(shows("Preset 2 (empty)"));  // the default preset while moving
+    state().status_text = "Loftra settings saved.";
+    frame();
+    EXPECT_EQ(texts_equal("Preset 1"), 3u);  // now the progress row names it
+    EXPECT_FALSE(shows("Now moving to"));
     expect_no_script_errors();
 }
 
@@ -640,6 +741,7 @@ TEST_F(MenuFocus, TabReachesEveryButtonOfEveryPageInReadingOrder) {
         }
         for (const std::string& label : menu_->last_frame().labels())
             EXPECT_EQ(reached.count(label), 1u) << label;
+        while (focused().rfind("Stance|", 0) == 0) tap({kTab});  // off the tabs, which keep it
     }
     expect_no_script_errors();
 }

@@ -68,6 +68,20 @@ TEST(LoftraMotion, EveryStepStaysBetweenStartAndTargetAndTheLastStoresTheTarget)
                 }
 }
 
+// A new preset at 99 % starts from where the car is and lands on its own target.
+TEST(LoftraMotion, AGlideInterruptedAt99PercentStartsFromWhereItIsAndLands) {
+    const StanceWorkingValues lowest{{-200, -150, -200, -200, -150, -200}};
+    const StanceWorkingValues highest{{200, 150, 200, 200, 150, 200}};
+    LoftraMotion m;
+    start_motion(m, highest, lowest, 2000, 0);
+    while (motion_progress(m) < 0.99) step_motion(m, 1.0 / 60.0);
+    const StanceWorkingValues reached = m.current;
+    start_motion(m, reached, highest, 2000, 1);
+    EXPECT_EQ(m.start, reached);
+    EXPECT_EQ(ticks_until_arrival(m, 1.0 / 144.0), 289);  // 2 s of 1/144 s, and one for the sum
+    EXPECT_EQ(m.current, highest);
+}
+
 TEST(LoftraMotion, HalfwayValuesDependOnTheOrder) {
     LoftraMotion m;
     start_motion(m, kHigh, kLow, 1000, 0);
