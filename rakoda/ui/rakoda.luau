@@ -271,18 +271,18 @@ local ERASE_SECONDS = 4 -- for the confirming second click
 local WHEEL_NOTCH = 120
 local SCROLL_STEP = 40
 
--- The keyboard and the pads: each input's name, its keys, and its pad buttons (XInput wButtons
--- bits; the left stick pushed half way counts as the D-pad).
+-- The keyboard and the pads: each input's name, its pad buttons (XInput wButtons bits; the left
+-- stick pushed half way counts as the D-pad) and its keys.
 local INPUTS = {
-	{ "up", { 0x26 }, 0x0001 },
-	{ "down", { 0x28 }, 0x0002 },
-	{ "left", { 0x25 }, 0x0004 },
-	{ "right", { 0x27 }, 0x0008 },
-	{ "tab", { 0x09 }, 0 },
-	{ "press", { 0x0D, 0x20 }, 0x1000 },
-	{ "back", { 0x1B }, 0x2000 },
-	{ "page_back", { 0x21 }, 0x0100 },
-	{ "page_on", { 0x22 }, 0x0200 },
+	{ "up", 0x0001, 0x26 },
+	{ "down", 0x0002, 0x28 },
+	{ "left", 0x0004, 0x25 },
+	{ "right", 0x0008, 0x27 },
+	{ "tab", 0, 0x09 },
+	{ "press", 0x1000, 0x0D, 0x20 },
+	{ "back", 0x2000, 0x1B },
+	{ "page_back", 0x0100, 0x21 },
+	{ "page_on", 0x0200, 0x22 },
 }
 local REPEATING = { "up", "down", "left", "right", "tab" }
 local PAD_B = 0x2000
@@ -494,7 +494,7 @@ local AUTO_MODES = { [0] = "deciding", [1] = "stopped", [2] = "moving", [3] = "p
 
 local scale = 1
 local frame = { area_top = 0, area_bottom = 0, cursor_x = nil, cursor_y = nil, hidden = false, in_page = false,
-	ring = {} }
+	ring = {}, hover_x = nil, hover_y = nil }
 
 local function scaled_rect(x, y, w, h, color, label)
 	host.fill_rect(x * scale, y * scale, w * scale, h * scale, color, label)
@@ -510,17 +510,26 @@ end
 
 local function nothing() end
 
+-- Widths in menu units, by size and text: the same few texts come every frame. Forgotten when
+-- the scale changes, and when they grow many.
+local widths = {}
+local width_count = 0
+
 -- The surface's size; the scale grows with its height, as far as the panel fits its width.
 local function fit_surface()
 	local screen_w, screen_h = host.screen_size()
-	scale = math.max(1, math.min(screen_h / UNIT_LINES, screen_w / (PANEL_W + 2 * PANEL_X)))
+	local now = math.max(1, math.min(screen_h / UNIT_LINES, screen_w / (PANEL_W + 2 * PANEL_X)))
+	if now ~= scale then
+		scale, widths, width_count, frame.hidden = now, {}, 0, nil
+	end
 	return screen_w, screen_h
 end
 
 -- What draws now: the host itself at scale 1, nothing for a hidden row.
-local rect, stroke, write = scaled_rect, scaled_line, scaled_text
+local rect, stroke, write = host.fill_rect, host.line, host.text
 
 local function show(hidden)
+	if hidden == frame.hidden then return end
 	frame.hidden = hidden
 	if hidden then
 		rect, stroke, write = nothing, nothing, nothing
@@ -531,16 +540,7 @@ local function show(hidden)
 	end
 end
 
--- Widths in menu units, by size and text: the same few texts come every frame. Forgotten when
--- the scale changes, and when they grow many.
-local widths = {}
-local width_count = 0
-local widths_scale = 1
-
 local function measure(text, size)
-	if widths_scale ~= scale or width_count > 1000 then
-		widths, width_count, widths_scale = {}, 0, scale
-	end
 	local sized = widths[size]
 	if not sized then
 		sized = {}
@@ -548,6 +548,10 @@ local function measure(text, size)
 	end
 	local width = sized[text]
 	if not width then
+		if width_count > 1000 then
+			widths, width_count = {}, 0
+			return measure(text, size)
+		end
 		width = host.text_width(text, size * scale) / scale
 		sized[text] = width
 		width_count = width_count + 1
@@ -572,8 +576,7 @@ local function stop(kind, default, down, up)
 	menu.stop_count = menu.stop_count + 1
 	local s = menu.stops[menu.stop_count] or {}
 	s.kind, s.default, s.down, s.up = kind, default or 1, down, up
-	s.first, s.last, s.id, s.focused, s.top, s.bottom = menu.button_count + 1, menu.button_count, nil, false, nil, nil
-	s.page = frame.in_page
+	s.first, s.id, s.page = menu.button_count + 1, nil, frame.in_page
 	menu.stops[menu.stop_count] = s
 end
 
@@ -586,8 +589,8 @@ local LIMITS = {}
 local function button(x, y, w, text, label, greyed, command, page, selected)
 	local s = menu.stops[menu.stop_count]
 	if s.id == nil then
-		s.id, s.top, s.bottom = label, y, y + BUTTON_H -- a stop's buttons share a row
-		s.focused = label == menu.focus_id
+		-- its first button names it; a stop's buttons share a row
+		s.id, s.top, s.bottom, s.focused = label, y, y + BUTTON_H, label == menu.focus_id
 	end
 	s.last = menu.button_count + 1
 	local item = s.last - s.first + 1
@@ -612,9 +615,8 @@ local function button(x, y, w, text, label, greyed, command, page, selected)
 	end
 	menu.button_count = menu.button_count + 1
 	local b = menu.buttons[menu.button_count] or {}
-	b.x, b.y, b.w, b.h, b.hidden = x, y, w, BUTTON_H, frame.hidden
-	b.label, b.greyed, b.command, b.page = label, greyed, command, page
-	b.limit, b.stop, b.item = LIMITS[command], menu.stop_count, item
+	b.x, b.y, b.w, b.h, b.hidden, b.label, b.greyed = x, y, w, BUTTON_H, frame.hidden, label, greyed
+	b.command, b.page, b.limit, b.stop, b.item = command, page, LIMITS[command], menu.stop_count, item
 	menu.buttons[menu.button_count] = b
 end
 
@@ -1171,10 +1173,8 @@ local function read_input(opening)
 	local held, pressed = input.held, input.pressed
 	for i = 1, #INPUTS do
 		local entry = INPUTS[i]
-		local down = bit32.btest(pad, entry[3])
-		for k = 1, #entry[2] do
-			down = down or host.key_down(entry[2][k]) == true
-		end
+		local down = bit32.btest(pad, entry[2]) or host.key_down(entry[3]) == true
+			or entry[4] ~= nil and host.key_down(entry[4]) == true
 		pressed[entry[1]] = down and not held[entry[1]] and not opening
 		held[entry[1]] = down
 	end
@@ -1219,6 +1219,7 @@ local function open_menu()
 	menu.last_open_sent = nil
 	menu.clicks_seen = nil
 	menu.focus_id, menu.focus_index, menu.hover_label = nil, nil, nil
+	frame.hover_x, frame.hover_y = nil, nil
 	hold.name = nil
 end
 
@@ -1327,11 +1328,14 @@ end
 
 -- The focus kept on its control as the page changes under it; else on the control in its place.
 local function settle_focus()
-	local count, index = menu.drawn_stop_count, nil
-	for i = 1, count do
-		if menu.drawn_stops[i].id == menu.focus_id then
-			index = i
-			break
+	local count, index = menu.drawn_stop_count, menu.focus_index
+	if not index or index > count or menu.drawn_stops[index].id ~= menu.focus_id then
+		index = nil
+		for i = 1, count do
+			if menu.drawn_stops[i].id == menu.focus_id then
+				index = i
+				break
+			end
 		end
 	end
 	if not index then
@@ -1449,6 +1453,8 @@ end
 
 -- Hovering moves the focus, as the pointer comes onto a button.
 local function handle_hover()
+	if frame.cursor_x == frame.hover_x and frame.cursor_y == frame.hover_y then return end
+	frame.hover_x, frame.hover_y = frame.cursor_x, frame.cursor_y
 	local b = frame.cursor_x and button_at(frame.cursor_x, frame.cursor_y)
 	local label = b and b.label
 	if label == menu.hover_label then return end
