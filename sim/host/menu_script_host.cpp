@@ -1,5 +1,6 @@
 #include "sim/host/menu_script_host.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -292,6 +293,9 @@ bool MenuScriptHost::send(const std::string& name) {
 int MenuScriptHost::read_memory(lua_State* L) {
     const double address = luaL_checknumber(L, 1);
     const int count = luaL_checkinteger(L, 2);
+    MemoryReads& reads = self(L).memory_reads_;
+    ++reads.calls;
+    reads.bytes += static_cast<std::size_t>(std::max(count, 0));
     if (address < 0 || count <= 0 || static_cast<std::size_t>(count) > kMaxMemoryRead) {
         lua_pushnil(L);
         return 1;

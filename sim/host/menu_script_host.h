@@ -52,6 +52,12 @@ class MenuScriptHost {
     // stopped for its allowance (it runs no more frames).
     const std::vector<std::string>& errors() const { return errors_; }
     std::size_t frames() const { return frames_; }
+    // What the script's read_memory calls asked for so far: calls and bytes.
+    struct MemoryReads {
+        std::size_t calls = 0;
+        std::size_t bytes = 0;
+    };
+    MemoryReads memory_reads() const { return memory_reads_; }
 
     void set_screen_size(int width, int height);
     // A surface of its own size (a game that renders at another size than its window), or back
@@ -121,6 +127,7 @@ class MenuScriptHost {
     std::size_t writes_ = 0;
     bool fail_writes_ = false;
     std::size_t torn_reads_ = 0;
+    MemoryReads memory_reads_;
     std::size_t raising_texts_ = 0;
     int width_ = 1280;
     int height_ = 720;

@@ -1,6 +1,7 @@
 #include "stance/stance_commands.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -132,8 +133,10 @@ void save(PluginState& state) {
 
 void capture(PluginState& state) {
     VehicleCapture fresh;
-    if (!capture_vehicle(state.tracked_capture.ref, fresh, true))
+    if (!capture_vehicle(state.tracked_capture.ref, fresh))
         throw std::runtime_error("Vehicle disappeared before capture");
+    const auto snapshots = std::make_unique<WheelSnapshots>();
+    read_wheel_snapshots(fresh, *snapshots);
     if (normalize_vehicle_key(VehicleKey{fresh.model, fresh.plate}) != *state.tracked_key)
         throw std::runtime_error("Vehicle identity changed during capture");
     ++state.capture_counter;
@@ -141,7 +144,7 @@ void capture(PluginState& state) {
         std::to_string(platform::tick_count_ms()) + "-" + std::to_string(state.capture_counter);
     // Start-up could not find the plugin's folder: a relative path would land in the game's.
     if (state.plugin_directory.empty()) throw std::runtime_error("Plugin directory unavailable");
-    write_observation(state.plugin_directory / "diagnostics" / name, fresh);
+    write_observation(state.plugin_directory / "diagnostics" / name, fresh, *snapshots);
     log_message(kLogInfo, "Rakoda read-only wheel capture written");
     log_status_line();
 }

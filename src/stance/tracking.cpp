@@ -158,7 +158,7 @@ bool track_player_vehicle(const std::optional<VehicleCapture>& reported) {
         capture = *reported;  // adoption's capture of this car, nothing written to it since
         captured = true;
     } else {
-        captured = capture_vehicle(vehicle, capture, false, &keyless_car);
+        captured = capture_vehicle(vehicle, capture, &keyless_car);
     }
     if (!captured || capture.wheel_count != 4) {
         release_tracking();

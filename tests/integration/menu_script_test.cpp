@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
@@ -20,8 +21,18 @@
 namespace rakoda {
 namespace {
 
+constexpr int kEsc = 0x1B, kEnter = 0x0D;
+
 class MenuScript : public test::MenuFixture {
   protected:
+    // Down for a few frames, then up.
+    void tap(int key) {
+        keys_.insert(key);
+        frames(3);
+        keys_.erase(key);
+        frames(2);
+    }
+
     void track_a_car() {
         state().tracked_key = VehicleKey{0x2b5f, "RKD 01"};
         state().profile_read = true;
@@ -64,6 +75,20 @@ TEST_F(MenuScript, F6OpensTheMenuWhichHoldsInputUntilF6ClosesIt) {
     EXPECT_TRUE(menu_->last_frame().ops.empty());
     EXPECT_NE(command_file_text().find("\"command\":\"ui_close\""), std::string::npos);
     expect_no_script_errors();
+}
+
+// Closed, a frame asks for F6 and nothing else, whatever the plugin publishes meanwhile: the
+// cost of the menu in every frame of the game. Opening reads the block.
+TEST_F(MenuScript, AClosedFrameReadsNothingOfTheBlockAndDrawsNothing) {
+    frames(3);
+    const vornsim::MenuScriptHost::MemoryReads before = menu_->memory_reads();
+    state().status_text = "Settings applied.";
+    state().selection_generation += 2;
+    frames(2);
+    EXPECT_EQ(menu_->memory_reads().calls, before.calls);
+    EXPECT_TRUE(menu_->last_frame().ops.empty());
+    press_f6();
+    EXPECT_GT(menu_->memory_reads().bytes, before.bytes);
 }
 
 TEST_F(MenuScript, AClickOnFrontHeightPlusQueuesItForTheShownVehicle) {
@@ -276,6 +301,47 @@ TEST_F(MenuScript, EraseAsksForASecondClickWithinAFewSeconds) {
     expect_no_script_errors();
 }
 
+// The first Erase click arms only until the player does anything else: closing the menu, another
+// page, a greyed button. The second click then asks again, and nothing reaches the plugin.
+TEST_F(MenuScript, AnythingBetweenTheTwoEraseClicksAsksAgain) {
+    const std::pair<const char*, std::function<void()>> between[] = {
+        {"F6 closes, F6 opens", [this] { press_f6(); press_f6(); }},
+        {"Esc closes, F6 opens",
+         [this] {
+             tap(kEsc);
+             ASSERT_TRUE(menu_->last_frame().ops.empty());
+             press_f6();
+         }},
+        {"Close, F6 opens", [this] { click("Close"); press_f6(); }},
+        {"another page and back", [this] { click("Stance"); click("Profile"); }},
+        {"a greyed button",
+         [this] {
+             click("Stance");
+             state().settings.front_height_mm = kAxleLimitMm;
+             frame();
+             click("Front height +");
+             ASSERT_TRUE(shows("Front ride height is at its highest, +200 mm."));
+             state().settings.front_height_mm = 0;
+             click("Profile");
+         }},
+    };
+    track_a_car();
+    for (const auto& [what, act] : between) {
+        SCOPED_TRACE(what);
+        press_f6();
+        click("Profile");
+        click("Erase");
+        ASSERT_TRUE(shows("Again within 4 s deletes the profile and Loftra presets."));
+        act();
+        ASSERT_TRUE(shows("Delete this car's profile and its Loftra presets."));
+        click("Erase");  // asks again
+        EXPECT_TRUE(stance_actions().empty());
+        EXPECT_TRUE(shows("Again within 4 s deletes the profile and Loftra presets."));
+        press_f6();
+    }
+    expect_no_script_errors();
+}
+
 // + and - at a bound are grey and name it; pointing at a value shows its range.
 TEST_F(MenuScript, AtALimitTheButtonIsGreyAndNamesTheLimit) {
     track_a_car();
@@ -317,6 +383,72 @@ TEST_F(MenuScript, AtALimitTheButtonIsGreyAndNamesTheLimit) {
     pointer_.y = camber->y;
     frame();
     EXPECT_TRUE(shows("Rear camber: -15.0° to +15.0°, in steps of 0.1°."));
+    expect_no_script_errors();
+}
+
+// Every bound of every setting, as the plugin keeps them: the button towards it is grey at the
+// bound and sends nothing, one step inside it sends the command.
+TEST_F(MenuScript, EveryBoundOfEverySettingGreysItsButtonThereAndNotBefore) {
+    struct Setting {
+        const char* label;  // the buttons' name before " +" and " -"
+        const char* told;
+        std::int32_t StanceSettings::*field;
+        std::int32_t low, high, step;
+        std::string (*format)(std::int32_t);
+    };
+    const auto mm = [](std::int32_t v) { return (v > 0 ? "+" : "") + std::to_string(v) + " mm"; };
+    const auto degrees = [](std::int32_t v) {
+        char text[16];
+        std::snprintf(text, sizeof(text), "%+.1f°", v / 10.0);
+        return std::string(text);
+    };
+    const auto percent = [](std::int32_t v) { return std::to_string(v) + " %"; };
+    const Setting settings[] = {
+        {"Front height", "Front ride height", &StanceSettings::front_height_mm, -kAxleLimitMm,
+         kAxleLimitMm, 5, mm},
+        {"Rear height", "Rear ride height", &StanceSettings::rear_height_mm, -kAxleLimitMm,
+         kAxleLimitMm, 5, mm},
+        {"Front camber", "Front camber", &StanceSettings::front_camber_tenths,
+         -kCamberLimitTenths, kCamberLimitTenths, 1, degrees},
+        {"Rear camber", "Rear camber", &StanceSettings::rear_camber_tenths, -kCamberLimitTenths,
+         kCamberLimitTenths, 1, degrees},
+        {"Front track width", "Front track width", &StanceSettings::front_track_width_mm,
+         -kAxleLimitMm, kAxleLimitMm, 5, mm},
+        {"Rear track width", "Rear track width", &StanceSettings::rear_track_width_mm,
+         -kAxleLimitMm, kAxleLimitMm, 5, mm},
+        {"Front wheel diameter", "Front wheel diameter",
+         &StanceSettings::front_wheel_diameter_percent, kDiameterMinPercent, kDiameterMaxPercent,
+         1, percent},
+        {"Rear wheel diameter", "Rear wheel diameter",
+         &StanceSettings::rear_wheel_diameter_percent, kDiameterMinPercent, kDiameterMaxPercent, 1,
+         percent},
+        {"Front wheel width", "Front wheel width", &StanceSettings::front_wheel_width_percent,
+         kWidthMinPercent, kWidthMaxPercent, 1, percent},
+        {"Rear wheel width", "Rear wheel width", &StanceSettings::rear_wheel_width_percent,
+         kWidthMinPercent, kWidthMaxPercent, 1, percent},
+    };
+    track_a_car();
+    press_f6();
+    for (const Setting& s : settings) {
+        for (const bool high : {false, true}) {
+            const std::string button = std::string(s.label) + (high ? " +" : " -");
+            const std::int32_t bound = high ? s.high : s.low;
+            SCOPED_TRACE(button);
+            state().settings = StanceSettings{};
+            state().settings.*s.field = high ? bound - s.step : bound + s.step;
+            frame();
+            click(button);
+            EXPECT_EQ(stance_actions().size(), 1u) << "one step inside the bound";
+            state().stance_actions.clear();
+
+            state().settings.*s.field = bound;
+            frame();
+            click(button);
+            EXPECT_TRUE(stance_actions().empty()) << "at the bound";
+            EXPECT_TRUE(shows(std::string(s.told) + " is at its " +
+                              (high ? "highest, " : "lowest, ") + s.format(bound) + "."));
+        }
+    }
     expect_no_script_errors();
 }
 
@@ -469,20 +601,9 @@ TEST_F(MenuScript, AMoveInProgressIsShownUnderTheStatusOnEveryPage) {
 // Esc closes the menu and Enter clicks the button under the cursor; during a key capture both
 // are the capture's.
 TEST_F(MenuScript, EscClosesAndEnterClicksTheButtonUnderTheCursor) {
-    constexpr int kEsc = 0x1B, kEnter = 0x0D;
-    const auto tap = [this](int key) {
-        keys_.insert(key);
-        frames(3);
-        keys_.erase(key);
-        frames(2);
-    };
     track_a_car();
     press_f6();
-    const std::optional<vornsim::MenuPoint> plus =
-        menu_->last_frame().button_center("Front height +");
-    ASSERT_TRUE(plus);
-    pointer_.x = plus->x;
-    pointer_.y = plus->y;
+    point_at("Front height +");
     frame();
     tap(kEnter);
     ASSERT_EQ(stance_actions().size(), 1u);  // once for the press, however long held
@@ -495,14 +616,38 @@ TEST_F(MenuScript, EscClosesAndEnterClicksTheButtonUnderTheCursor) {
     click("Loftra");
     click("Bind preset 2");
     ASSERT_TRUE(shows("press a key or Esc"));
-    const std::optional<vornsim::MenuPoint> bind = menu_->last_frame().button_center("Cancel binding");
-    ASSERT_TRUE(bind);
-    pointer_.x = bind->x;
-    pointer_.y = bind->y;
+    point_at("Cancel binding");
     tap(kEnter);
     tap(kEsc);
     EXPECT_TRUE(shows("press a key or Esc"));  // still open, still capturing
     EXPECT_EQ(state().capture_slot, 1);
+    expect_no_script_errors();
+}
+
+// Keys already down as F6 opens the menu are not pressed in it: Esc held does not close it again,
+// Enter held does not click the button under the cursor; let go and pressed anew, they do.
+TEST_F(MenuScript, EscOrEnterHeldAsTheMenuOpensDoesNothingUntilPressedAgain) {
+    track_a_car();
+    press_f6();
+    point_at("Front height +");
+    press_f6();
+    for (const int key : {kEsc, kEnter}) {
+        SCOPED_TRACE(key);
+        keys_.insert(key);
+        frames(2);
+        press_f6();  // F6 while the key stays down
+        frames(30);
+        EXPECT_TRUE(shows("Rakoda")) << "the menu stays open";
+        EXPECT_TRUE(stance_actions().empty());
+        keys_.erase(key);
+        frames(2);
+        tap(key);
+        if (key == kEnter) {
+            EXPECT_EQ(stance_actions().size(), 1u);  // pressed anew: a click
+            press_f6();
+        }
+        EXPECT_TRUE(menu_->last_frame().ops.empty()) << "closed";
+    }
     expect_no_script_errors();
 }
 

@@ -124,6 +124,8 @@ class WorldRun {
         vornsim::SimGame::Options options;
         options.pe_offset = kPeOffsets[below(6)];
         game_ = std::make_unique<vornsim::SimGame>(*host_, options);
+        // In a third of the games the radii setter moves the wheel's collision part elsewhere.
+        game_->set_radii_setter_repoints_collision(below(3) == 0);
         PluginInfo info{};
         started_ = vorn_plugin_init(test::plugin_api(*host_), &info) == 0;
         state().plugin_directory = temp_ / "rakoda";
@@ -303,6 +305,12 @@ class WorldRun {
         const WorldVehicle& v = any_vehicle();
         game_->enter_vehicle(v.ref);
         note("enter " + describe(v));
+        // The game's last vehicle need not be the one the player sits in.
+        if (chance(10)) {
+            const WorldVehicle& other = any_vehicle();
+            game_->set_last_vehicle(other.ref);
+            note("the game names " + describe(other) + " the player's last vehicle");
+        }
         disturb();
     }
     void leave() {
@@ -810,6 +818,9 @@ class WorldRun {
         if (s.tracked_key && s.tracked_capture.wheel_count != 4)
             fail("a vehicle with " + std::to_string(s.tracked_capture.wheel_count) +
                  " wheels is tracked");
+        if (quiet_heavy_ticks_ >= 2 && s.tracked_key &&
+            !(s.tracked_capture.ref == game_->occupied_vehicle()))
+            fail("a vehicle the player does not sit in is tracked");
         for (std::size_t i = 0; i < parked.size(); ++i) {
             // The game may reuse a parked vehicle's reference for one with other than four
             // wheels and the same identity; the record stays while the game says the vehicle
