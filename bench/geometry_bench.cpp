@@ -34,7 +34,7 @@ struct BoundVehicle {
         ref = game.create_vehicle();
         rakoda::VehicleCapture capture;
         std::string message;
-        if (!rakoda::capture_vehicle(ref, capture, false) ||
+        if (!rakoda::capture_vehicle(ref, capture) ||
             !rakoda::bind_vehicle(capture, binding, message))
             throw std::runtime_error("bind failed: " + message);
     }

@@ -32,7 +32,7 @@ struct HeldVehicle {
         ref = game.create_vehicle({0x4C0F7000u + serial, "AIR " + std::to_string(serial), 4});
         rakoda::VehicleCapture capture;
         std::string message;
-        if (!rakoda::capture_vehicle(ref, capture, false) ||
+        if (!rakoda::capture_vehicle(ref, capture) ||
             !rakoda::bind_vehicle(capture, binding, message))
             throw std::runtime_error("bind failed: " + message);
         settings.front_height_mm = -40;

@@ -1,5 +1,7 @@
 #include "sim/game/dimension_routines.h"
 
+#include <algorithm>
+
 #include "sim/game/render_object.h"
 #include "sim/game/sim_image.h"
 #include "sim/game/wheel_sizes.h"
@@ -31,14 +33,27 @@ void refresh_vehicle_mesh(VehicleWorld& world, std::uint64_t controller, std::ui
     refresh_mesh(world.image_base(), controller, render, wheels_of(*v), rim);
 }
 
+// The wheel's collision part moves to a copy of its cylinder: the radii setter's quirk.
+void repoint_collision(VehicleWorld& world, std::uint64_t wheel) {
+    const auto index_in = [wheel](const SimVehicle& v) {
+        const auto& wheels = v.objects.wheels;
+        return static_cast<std::size_t>(std::find(wheels.begin(), wheels.end(), wheel) -
+                                        wheels.begin());
+    };
+    SimVehicle* v = world.find_if(
+        [&](const SimVehicle& c) { return c.collision && index_in(c) < c.objects.wheels.size(); });
+    if (v != nullptr) v->collision->repoint_wheel_part(index_in(*v));
+}
+
 }  // namespace
 
-std::uint64_t run_dimension_routine(VehicleWorld& world, CollisionQuirk quirk, std::uint64_t rva,
-                                    const os::RoutineArgs& args) {
+std::uint64_t run_dimension_routine(VehicleWorld& world, const GameQuirks& quirks,
+                                    std::uint64_t rva, const os::RoutineArgs& args) {
     const std::uint64_t a = args.word[0];
     switch (rva) {
         case game_rva::kSetWheelRadii:
             set_wheel_radii(a, args.real[1], args.real[2]);
+            if (quirks.radii_setter_repoints_collision) repoint_collision(world, a);
             return 0;
         case game_rva::kSetWheelWidth:
             set_wheel_width(a, args.real[1]);
@@ -62,7 +77,7 @@ std::uint64_t run_dimension_routine(VehicleWorld& world, CollisionQuirk quirk, s
         }
         case game_rva::kCloneCompositePart:
             with_collision(world, &CollisionObjects::holder, a)
-                .collision->clone_part(static_cast<std::uint32_t>(args.word[1]), quirk);
+                .collision->clone_part(static_cast<std::uint32_t>(args.word[1]), quirks.collision);
             return 0;
         case game_rva::kSetCylinderRadius:
             set_cylinder_radius(a, args.real[1]);

@@ -19,8 +19,8 @@ inline constexpr std::uint64_t kDimensionRoutineRvas[] = {
     game_rva::kCloneCompositePart, game_rva::kSetCylinderRadius,   game_rva::kRefitComposite};
 
 // Runs the routine at `rva`; an address that is none of them faults.
-std::uint64_t run_dimension_routine(VehicleWorld& world, CollisionQuirk quirk, std::uint64_t rva,
-                                    const os::RoutineArgs& args);
+std::uint64_t run_dimension_routine(VehicleWorld& world, const GameQuirks& quirks,
+                                    std::uint64_t rva, const os::RoutineArgs& args);
 
 // The Mod Shop's resize of one wheel, redrawn by the vehicle's controllers.
 void mod_shop_resize(SimVehicle& vehicle, std::size_t wheel, const WheelDimensions& native);

@@ -46,11 +46,25 @@ std::size_t GameRoutines::calls(std::uint64_t rva) const {
     return it == calls_.end() ? 0 : it->second;
 }
 
-// They read and write game memory directly, as game code does: a protected page faults here too.
+void GameRoutines::after_next_call(std::uint64_t rva, std::function<void()> action) {
+    after_next_call_[rva] = std::move(action);
+}
+
 std::uint64_t GameRoutines::run(std::uint64_t rva, const os::RoutineArgs& args) {
     ++calls_[rva];
     if (failing_.count(rva) != 0) os::raise_access_fault();
     if (ignored_.count(rva) != 0) return 0;
+    const std::uint64_t result = effect(rva, args);
+    if (const auto it = after_next_call_.find(rva); it != after_next_call_.end()) {
+        const std::function<void()> action = std::move(it->second);
+        after_next_call_.erase(it);
+        action();
+    }
+    return result;
+}
+
+// They read and write game memory directly, as game code does: a protected page faults here too.
+std::uint64_t GameRoutines::effect(std::uint64_t rva, const os::RoutineArgs& args) {
     const std::uint64_t a = args.word[0];
     switch (rva) {
         case game_rva::kVehicleFromRef: {
@@ -86,7 +100,7 @@ std::uint64_t GameRoutines::run(std::uint64_t rva, const os::RoutineArgs& args) 
             return 0;
         }
         default:
-            return run_dimension_routine(world_, quirk_, rva, args);
+            return run_dimension_routine(world_, quirks_, rva, args);
     }
 }
 

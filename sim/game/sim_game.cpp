@@ -57,6 +57,14 @@ void SimGame::set_collision_quirk(CollisionQuirk quirk) {
     if (routines_) routines_->set_collision_quirk(quirk);
 }
 
+void SimGame::after_next_call(std::uint64_t rva, std::function<void()> action) {
+    if (routines_) routines_->after_next_call(rva, std::move(action));
+}
+
+void SimGame::set_radii_setter_repoints_collision(bool on) {
+    if (routines_) routines_->set_radii_setter_repoints_collision(on);
+}
+
 void SimGame::short_read_at(std::uint64_t address) {
     os::mark_short_read(address);
 }

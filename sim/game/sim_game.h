@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,9 @@ class SimGame {
     void leave_vehicle() { world_.leave(); }
     // The vehicle the player sits in; none when on foot.
     VehicleRef occupied_vehicle() const { return world_.occupied(); }
+    // What the game reports as the player's last vehicle, which need not be the one the player
+    // sits in (entering sets both).
+    void set_last_vehicle(VehicleRef ref) { world_.set_last_vehicle(ref); }
     void set_stand_down(bool on) { world_.set_stand_down(on); }
     void set_speed(VehicleRef ref, float metres_per_second) {
         world_.at(ref).driving.speed_mps = metres_per_second;
@@ -93,11 +97,16 @@ class SimGame {
     // The routine returns at once without its effect, as a game build that refuses the call.
     void ignore_routine(std::uint64_t rva, bool ignore);
     void set_collision_quirk(CollisionQuirk quirk);
+    // The wheel radii setter moves the wheel's collision part to a copy of its cylinder, as a
+    // game that rebuilds a wheel's collision when it is resized would.
+    void set_radii_setter_repoints_collision(bool on);
     void short_read_at(std::uint64_t address);
     void end_short_read_at(std::uint64_t address);
 
     // How often the routine at `rva` was called, faulting calls included.
     std::size_t routine_calls(std::uint64_t rva) const;
+    // Runs `action` once, right after the next call of the routine at `rva` had its effect.
+    void after_next_call(std::uint64_t rva, std::function<void()> action);
 
     const VehicleObjects& objects(VehicleRef ref) const { return world_.at(ref).objects; }
     // Every byte of every game object, in a fixed order: what a refusal must leave alone.

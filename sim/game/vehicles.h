@@ -71,6 +71,7 @@ class VehicleWorld {
     VehicleRef occupied() const { return occupied_; }
     // The vehicle the player last sat in, while it exists.
     VehicleRef last_vehicle() const;
+    void set_last_vehicle(VehicleRef ref) { last_vehicle_ = ref; }
     bool stand_down() const { return stand_down_; }
     void set_stand_down(bool on) { stand_down_ = on; }
 

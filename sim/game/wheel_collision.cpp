@@ -27,6 +27,7 @@ constexpr std::uint8_t kCylinderKindValue = 8;
 constexpr std::uint8_t kBoxKindValue = 3;
 constexpr std::uint8_t kRefitBit = 0x04;
 constexpr std::size_t kCloneCapacity = 16;
+constexpr std::uint64_t kRepointedParts = kShapeStride * kCloneCapacity;  // in the clones' block
 
 // Part order of the composite: chassis boxes with keys of their own between the wheels.
 constexpr int kNoWheel = -1;
@@ -145,6 +146,15 @@ void VehicleCollision::clone_part(std::uint32_t index, CollisionQuirk quirk) {
     if (quirk == CollisionQuirk::clone_moves_composite &&
         objects_.composite == composite_->address())
         move_composite();
+}
+
+void VehicleCollision::repoint_wheel_part(std::size_t wheel) {
+    const std::uint64_t slot = objects_.parts + sizeof(std::uint64_t) * objects_.wheel_parts[wheel];
+    const std::uint64_t copy =
+        clones_->address() + kRepointedParts + kShapeStride * (2 * wheel + repoints_[wheel]++ % 2);
+    std::memcpy(reinterpret_cast<void*>(copy),
+                reinterpret_cast<const void*>(peek<std::uint64_t>(slot)), kShapeStride);
+    poke<std::uint64_t>(slot, copy);
 }
 
 void VehicleCollision::move_composite() {

@@ -73,6 +73,12 @@ enum class CollisionQuirk {
     clone_moves_composite,  // the clone routine also replaces the composite with a new one
 };
 
+struct GameQuirks {
+    CollisionQuirk collision = CollisionQuirk::none;
+    // The wheel radii setter also moves the wheel's collision part to a copy of its cylinder.
+    bool radii_setter_repoints_collision = false;
+};
+
 // Addresses of one vehicle's collision objects.
 struct CollisionObjects {
     std::uint64_t owner = 0;      // F
@@ -97,6 +103,9 @@ class VehicleCollision {
     // The game's routines on this vehicle's collision; `quirk` makes the clone go wrong the way
     // a faulty game might.
     void clone_part(std::uint32_t index, CollisionQuirk quirk);
+    // The wheel's part now names a copy of its cylinder, as a game whose size setter rebuilds
+    // the wheel's collision leaves it; each wheel has two such places, taken in turn.
+    void repoint_wheel_part(std::size_t wheel);
     void refit();
     std::size_t refits() const { return refits_; }
 
@@ -110,6 +119,7 @@ class VehicleCollision {
     std::unique_ptr<PlacedObject> clones_;
     std::vector<std::uint64_t> own_shapes_;
     std::size_t clone_count_ = 0;
+    std::array<std::size_t, 4> repoints_{};
     std::size_t refits_ = 0;
     CollisionObjects objects_;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // One frame of the stand-in host with the game running: the game pumps its window's messages
-// and reads its input, the plugin's tick runs, and the menu script draws over the game window's
-// client area.
+// and reads its input, then the plugin's tick runs and the menu script draws over the game
+// window's client area, in either order.
 
 #include "sim/game/sim_game.h"
 #include "sim/host/menu_script_host.h"
@@ -15,6 +15,11 @@ struct ClientArea {
 };
 ClientArea game_client_area(SimGame& game);
 
-void run_host_frame(StandInHost& host, SimGame& game, MenuScriptHost& menu, double dt);
+// Hosts differ in whether the script's frame or the plugin's tick comes first; neither the
+// plugin nor the script may rely on one.
+enum class FrameOrder { tick_first, script_first };
+
+void run_host_frame(StandInHost& host, SimGame& game, MenuScriptHost& menu, double dt,
+                    FrameOrder order = FrameOrder::tick_first);
 
 }  // namespace vornsim

@@ -20,8 +20,12 @@ GameObjectView::GameObjectView(std::uint64_t object, std::uint64_t first, std::u
     loaded_ = size_ <= kCapacity && read_game_memory(object + first, bytes_.data(), size_);
 }
 
+bool GameObjectView::holds(std::uint64_t offset, std::size_t size) const {
+    return loaded_ && offset >= first_ && offset + size <= first_ + size_;
+}
+
 bool GameObjectView::read_bytes(std::uint64_t offset, void* out, std::size_t size) const {
-    if (loaded_ && offset >= first_ && offset + size <= first_ + size_) {
+    if (holds(offset, size)) {
         std::memcpy(out, bytes_.data() + (offset - first_), size);
         return true;
     }

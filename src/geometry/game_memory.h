@@ -25,6 +25,8 @@ class GameObjectView {
     GameObjectView(std::uint64_t object, std::uint64_t first, std::uint64_t end);
 
     bool read_bytes(std::uint64_t offset, void* out, std::size_t size) const;
+    // True when the one read succeeded and covers these bytes: reading them costs no read.
+    bool holds(std::uint64_t offset, std::size_t size) const;
     template <typename T>
     bool read(std::uint64_t offset, T& out) const {
         return read_bytes(offset, &out, sizeof(T));

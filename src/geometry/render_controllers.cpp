@@ -4,12 +4,12 @@
 
 #include "geometry/game_memory.h"
 #include "geometry/game_routines.h"
+#include "geometry/wheel_binding.h"
 
 namespace rakoda {
 namespace {
 
 // Render objects of the supported build.
-constexpr std::uint64_t kVehicleRender = 0x28;
 constexpr std::uint64_t kRenderOwner = 0x848;
 constexpr std::uint64_t kRenderGroupCount = 0x854;
 constexpr std::uint64_t kRenderGroups = 0x858;
@@ -93,13 +93,16 @@ bool inspect_controller(const GameObjectView& fields, Kind kind, const WheelRend
 }  // namespace
 
 bool find_render_controllers(std::uint64_t image_base, std::uint64_t vehicle,
+                             std::optional<std::uint64_t> render_object,
                              const WheelRenderIds& wheel_ids, const RequestedDimensions& requested,
                              RenderControllers& found) {
     found = RenderControllers{};
-    std::uint64_t render = 0, owner = 0, groups = 0;
+    std::uint64_t render = render_object.value_or(0), owner = 0, groups = 0;
     std::uint16_t kind = 0;
     std::uint32_t group_count = 0;
-    if (!read_game_value(vehicle + kVehicleRender, render) || render == 0) return false;
+    if ((!render_object && !read_game_value(vehicle + layout::kVehicleRender, render)) ||
+        render == 0)
+        return false;
     const GameObjectView view(render, kRenderOwner, kRenderKind + sizeof(kind));
     if (!view.read(kRenderOwner, owner) || owner != vehicle) return false;
     if (!view.read(kRenderKind, kind) || kind != kRenderKindValue) return false;

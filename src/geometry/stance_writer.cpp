@@ -251,7 +251,7 @@ bool run_contact_refresh(const DimensionRoutines& routines, StanceBinding& bindi
 bool write_geometry(StanceBinding& binding, const StanceSettings& settings,
                     const std::optional<StanceWorkingValues>& given,
                     const std::optional<LoftraHeights>& loftra, bool continuous,
-                    std::string& message) {
+                    const VehicleCapture* current, std::string& message) {
     check_stance_bounds(settings);
     const StanceWorkingValues target = given ? *given : to_working_values(settings);
     if (!target_valid(target)) {
@@ -267,11 +267,11 @@ bool write_geometry(StanceBinding& binding, const StanceSettings& settings,
     // checks read the wheel and suspension objects as the verification read them: nothing is
     // written before phase 1 is done.
     BindingViews views;
-    if (!verify_binding(binding, message, &views, base)) return false;
+    if (!verify_binding(binding, message, &views, base, current)) return false;
 
     std::array<WheelPlan, 4> plans;
     for (std::size_t k = 0; k < 4; ++k)
-        if (!plan_wheel(k, binding.wheels[k], target, loftra, views[k], plans[k], message))
+        if (!plan_wheel(k, binding.wheels[k], target, loftra, views.wheels[k], plans[k], message))
             return false;
 
     const DimensionRoutines routines = make_dimension_routines(*base);
@@ -289,9 +289,10 @@ bool write_geometry(StanceBinding& binding, const StanceSettings& settings,
 bool write_stance_geometry(StanceBinding& binding, StanceSettings settings,
                            const std::optional<StanceWorkingValues>& target,
                            const std::optional<LoftraHeights>& loftra_heights, bool continuous,
-                           std::string& message) {
+                           std::string& message, const VehicleCapture* current) {
     try {
-        return write_geometry(binding, settings, target, loftra_heights, continuous, message);
+        return write_geometry(binding, settings, target, loftra_heights, continuous, current,
+                              message);
     } catch (const std::exception& error) {
         message = error.what();
         return false;

@@ -15,10 +15,12 @@ namespace rakoda {
 // Front then rear, millimetres, added to the target heights.
 using LoftraHeights = std::array<std::int32_t, 2>;
 
+// `current`: a capture of the vehicle taken with nothing written and no game routine called
+// since, which the verification then takes for its own; the image is checked here all the same.
 bool write_stance_geometry(StanceBinding& binding, StanceSettings settings,
                            const std::optional<StanceWorkingValues>& target,
                            const std::optional<LoftraHeights>& loftra_heights, bool continuous,
-                           std::string& message);
+                           std::string& message, const VehicleCapture* current = nullptr);
 
 // Full application; the target comes from the settings.
 bool apply_stance(StanceBinding& binding, const StanceSettings& settings, std::string& message);

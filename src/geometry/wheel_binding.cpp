@@ -19,6 +19,7 @@ constexpr const char* kOwnershipChanged =
     "Wheel ownership, rig or suspension changed; geometry operation refused";
 
 constexpr std::uint32_t kPoseCapacity = 7;
+constexpr std::uint32_t kLoweredModeBit = 1u;
 constexpr float kBindHeightLimit = 1.0f;
 constexpr float kBindXLimit = 5.0f;
 constexpr float kHeightMatchTolerance = 0.0001f;
@@ -50,8 +51,11 @@ bool capture_game_objects(std::uint64_t base, VehicleCapture& c) {
         c.vehicle == 0)
         return false;
     const GameObjectView vehicle(c.vehicle, layout::kVehicleModelHolder, layout::kVehicleId + 4);
-    std::uint64_t holder = 0;
+    std::uint64_t holder = 0, render = 0;
     std::uint32_t id = 0;
+    if (vehicle.holds(layout::kVehicleRender, sizeof(render)) &&
+        vehicle.read(layout::kVehicleRender, render))
+        c.render_object = render;
     if (!vehicle.read(layout::kVehicleModelHolder, holder) || holder == 0) return false;
     if (!read_game_value(holder + layout::kModelHolderModel, c.model) || c.model == 0) return false;
     if (!vehicle.read(layout::kVehicleId, id) || id == 0) return false;
@@ -59,7 +63,13 @@ bool capture_game_objects(std::uint64_t base, VehicleCapture& c) {
 
     if (!call_game_word(base, rva::kWheelSetById, id, c.wheel_set)) return false;
     if (c.wheel_set == 0) return true;
-    if (!read_game_value(c.wheel_set + layout::kWheelSetWheelCount, c.wheel_count)) {
+    // The flags lie ahead of the count: the verification's lowered-mode check takes them here.
+    const GameObjectView set(c.wheel_set, layout::kWheelSetFlags,
+                             layout::kWheelSetWheelCount + sizeof(c.wheel_count));
+    std::uint32_t flags = 0;
+    if (set.holds(layout::kWheelSetFlags, sizeof(flags)) && set.read(layout::kWheelSetFlags, flags))
+        c.wheel_set_flags = flags;
+    if (!set.read(layout::kWheelSetWheelCount, c.wheel_count)) {
         c.wheel_count = 0;
         return true;
     }
@@ -72,6 +82,10 @@ bool capture_game_objects(std::uint64_t base, VehicleCapture& c) {
     return true;
 }
 
+bool lowered_mode_bit(std::uint32_t flags) {
+    return (flags & kLoweredModeBit) != 0;
+}
+
 bool finite_within(float v, float limit) {
     return std::isfinite(v) && std::fabs(v) <= limit;
 }
@@ -82,8 +96,8 @@ void reset(StanceBinding& binding) {
 
 }  // namespace
 
-bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool with_snapshots,
-                     bool* keyless_car, std::optional<std::uint64_t> image_base) {
+bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool* keyless_car,
+                     std::optional<std::uint64_t> image_base) {
     if (keyless_car) *keyless_car = false;
     capture = VehicleCapture{};
     if (ref.is_none()) return false;
@@ -102,12 +116,8 @@ bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool with_snapshot
         capture = VehicleCapture{};
         return false;
     }
-    for (std::uint32_t i = 0; i < 4; ++i) {
-        WheelSlot& slot = capture.wheels[i];
-        slot.component_index = kFirstWheelComponent + i;
-        if (with_snapshots && slot.wheel != 0)
-            slot.readable = read_game_memory(slot.wheel, slot.snapshot.data(), kWheelSnapshotSize);
-    }
+    for (std::uint32_t i = 0; i < 4; ++i)
+        capture.wheels[i].component_index = kFirstWheelComponent + i;
     return true;
 }
 
@@ -227,23 +237,28 @@ std::optional<bool> read_lowered_mode(const StanceBinding& binding) {
     std::uint32_t flags = 0;
     if (!read_game_value(binding.capture.wheel_set + layout::kWheelSetFlags, flags))
         return std::nullopt;
-    return (flags & 1u) != 0;
+    return lowered_mode_bit(flags);
 }
 
 bool verify_binding(const StanceBinding& b, std::string& message, BindingViews* views,
-                    std::optional<std::uint64_t> image_base) {
+                    std::optional<std::uint64_t> image_base, const VehicleCapture* current) {
     if (b.bound == 0) {
         message = kLifetimeChanged;
         return false;
     }
-    VehicleCapture t;
-    if (!capture_vehicle(b.capture.ref, t, false, nullptr, image_base) ||
-        t.vehicle != b.capture.vehicle || t.wheel_set != b.capture.wheel_set ||
-        t.model != b.capture.model || t.plate != b.capture.plate || t.wheel_count != 4) {
+    VehicleCapture own;
+    const bool captured =
+        current != nullptr || capture_vehicle(b.capture.ref, own, nullptr, image_base);
+    const VehicleCapture& t = current != nullptr ? *current : own;
+    if (!captured || t.ref != b.capture.ref || t.vehicle != b.capture.vehicle ||
+        t.wheel_set != b.capture.wheel_set || t.model != b.capture.model ||
+        t.plate != b.capture.plate || t.wheel_count != 4) {
         message = kLifetimeChanged;
         return false;
     }
-    const std::optional<bool> lowered = read_lowered_mode(b);
+    const std::optional<bool> lowered =
+        t.wheel_set_flags ? std::optional<bool>(lowered_mode_bit(*t.wheel_set_flags))
+                          : read_lowered_mode(b);
     if (!lowered || *lowered) {
         message = kLoweredModeRefusal;
         return false;
@@ -253,8 +268,8 @@ bool verify_binding(const StanceBinding& b, std::string& message, BindingViews* 
         WheelBinding w;
         WheelObjectViews local;
         const bool same =
-            bind_wheel(t, i, w, views != nullptr ? (*views)[i] : local) && w.wheel == bound.wheel &&
-            w.suspension == bound.suspension && w.strut == bound.strut &&
+            bind_wheel(t, i, w, views != nullptr ? views->wheels[i] : local) &&
+            w.wheel == bound.wheel && w.suspension == bound.suspension && w.strut == bound.strut &&
             w.translation_address == bound.translation_address &&
             (std::fabs(w.bind_height_offset - bound.last_height_offset) <= kHeightMatchTolerance ||
              std::fabs(w.bind_height_offset - bound.bind_height_offset) <= kHeightMatchTolerance);
@@ -263,6 +278,7 @@ bool verify_binding(const StanceBinding& b, std::string& message, BindingViews* 
             return false;
         }
     }
+    if (views != nullptr) views->render_object = t.render_object;
     return true;
 }
 

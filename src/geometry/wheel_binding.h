@@ -12,14 +12,11 @@
 
 namespace rakoda {
 
-inline constexpr std::size_t kWheelSnapshotSize = 5088;
 inline constexpr std::uint32_t kFirstWheelComponent = 30;
 
 struct WheelSlot {
     std::uint32_t component_index = 0;
     std::uint64_t wheel = 0;
-    std::array<std::uint8_t, kWheelSnapshotSize> snapshot{};
-    std::uint8_t readable = 0;
 };
 
 struct VehicleCapture {
@@ -30,6 +27,10 @@ struct VehicleCapture {
     std::string plate;
     std::uint32_t wheel_count = 0;
     std::array<WheelSlot, 4> wheels{};
+    // Fields that came in the same guarded read as the ones above; empty when that read fell
+    // back field by field, and whoever needs them then reads them alone.
+    std::optional<std::uint32_t> wheel_set_flags;
+    std::optional<std::uint64_t> render_object;
 };
 
 // Radius, rim radius, width, rim width.
@@ -71,6 +72,7 @@ struct StanceBinding {
 // Game object layout of the supported build.
 namespace layout {
 inline constexpr std::uint64_t kVehicleModelHolder = 0x20;
+inline constexpr std::uint64_t kVehicleRender = 0x28;
 inline constexpr std::uint64_t kModelHolderModel = 0x60;
 inline constexpr std::uint64_t kVehicleId = 0x9C;
 inline constexpr std::uint64_t kPlateHolderNext = 0x08;
@@ -104,29 +106,34 @@ struct WheelObjectViews {
     std::optional<GameObjectView> wheel;       // from the rig state to the last dimension
     std::optional<GameObjectView> suspension;  // from its owner to the native height reference
 };
-using BindingViews = std::array<WheelObjectViews, 4>;
+// What a verification read, for the checks of its operation that follow with nothing written.
+struct BindingViews {
+    std::array<WheelObjectViews, 4> wheels;
+    std::optional<std::uint64_t> render_object;  // the vehicle's, when the one read held it
+};
 
 // `keyless_car`, when given, tells why a capture failed: the vehicle has four wheels, but its
 // plate forms no key (none, or not one a profile can name), so it can have no profile.
 // `image_base`: the base the caller's own operation found just before, with nothing written
 // since; without it the capture asks for the image itself.
-bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool with_snapshots,
-                     bool* keyless_car = nullptr,
+bool capture_vehicle(VehicleRef ref, VehicleCapture& capture, bool* keyless_car = nullptr,
                      std::optional<std::uint64_t> image_base = std::nullopt);
 bool bind_wheel(const VehicleCapture& capture, std::size_t index, WheelBinding& entry);
 bool bind_wheel(const VehicleCapture& capture, std::size_t index, WheelBinding& entry,
                 WheelObjectViews& views);
 bool bind_vehicle(const VehicleCapture& capture, StanceBinding& binding, std::string& message);
 // With `views`, a successful verification leaves every wheel's views read; `image_base` is
-// handed to its capture.
+// handed to its capture. `current`: a capture of the vehicle taken with nothing written and no
+// game routine called since, which then stands in for the verification's own.
 bool verify_binding(const StanceBinding& binding, std::string& message,
                     BindingViews* views = nullptr,
-                    std::optional<std::uint64_t> image_base = std::nullopt);
+                    std::optional<std::uint64_t> image_base = std::nullopt,
+                    const VehicleCapture* current = nullptr);
 bool recover_binding(StanceBinding& binding, const VehicleCapture& capture, std::string& message);
 
-// The game's lowered-suspension mode on the bound wheel set, in one guarded read; empty when the
-// flag cannot be read. Geometry yields to it: the verification refuses while it is on or
-// unreadable, with kLoweredModeRefusal.
+// The game's lowered-suspension mode on the bound wheel set (bit 0 of its flags; the other bits
+// are the game's own), in one guarded read; empty when the flags cannot be read. Geometry yields
+// to it: the verification refuses while it is on or unreadable, with kLoweredModeRefusal.
 std::optional<bool> read_lowered_mode(const StanceBinding& binding);
 inline constexpr const char* kLoweredModeRefusal =
     "Native lowered-suspension mode active; Rakoda yields";

@@ -169,7 +169,7 @@ bool apply_wheel_dimensions(const DimensionRoutines& routines, std::uint64_t veh
     // them over (nothing was written since), else with one read per wheel here.
     std::array<std::optional<GameObjectView>, 4> own;
     const auto checked = [&](std::size_t i) -> const GameObjectView& {
-        if (verified != nullptr && (*verified)[i].wheel) return *(*verified)[i].wheel;
+        if (verified != nullptr && verified->wheels[i].wheel) return *verified->wheels[i].wheel;
         if (!own[i]) own[i].emplace(checked_fields(wheels[i]));
         return *own[i];
     };
@@ -214,8 +214,10 @@ bool apply_wheel_dimensions(const DimensionRoutines& routines, std::uint64_t veh
         bool ids_read = true;
         for (std::size_t i = 0; i < 4 && ids_read; ++i)
             ids_read = checked(i).read(layout::kWheelRenderId, ids[i]);
-        found = ids_read && find_render_controllers(routines[dimension_slot::kImageBase], vehicle,
-                                                    ids, requested, controllers);
+        found = ids_read && find_render_controllers(
+                                routines[dimension_slot::kImageBase], vehicle,
+                                verified != nullptr ? verified->render_object : std::nullopt, ids,
+                                requested, controllers);
     }
     if (!found && (write_needed || non_default)) return fail(message, kWaitingControllers, false);
 

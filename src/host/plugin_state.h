@@ -61,12 +61,17 @@ struct PluginState {
     StanceSettings settings;
     StanceSettings last_pushed_settings;
     bool profile_read = false;
+    // What the vehicle's profile on disk holds (the stock stance when it has none), as last read
+    // or written: the menu marks settings that differ as unsaved.
+    StanceSettings saved_settings;
     // While the profile waits, the presets on disk, so that the menu shows them as stored;
     // read once per wait.
     std::array<LoftraPreset, kLoftraSlots> waiting_presets{};
     bool waiting_presets_read = false;
     // The player sits in a four-wheel car whose plate forms no key: no profile is possible.
     bool keyless_car = false;
+    // The last line that named the tracked car's unreadable profile; cleared by a good read.
+    std::string reported_profile_problem;
     EntityRef last_player_ref;
     double heavy_accumulator = 0.0;
     std::uint64_t capture_counter = 0;

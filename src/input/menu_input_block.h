@@ -25,7 +25,7 @@ struct MenuInputState {
 
 inline constexpr std::uint64_t kMenuInputHoldMs = 1250;
 inline constexpr std::uint32_t kAllReleaseKeys = 0x1F;
-inline constexpr std::uint32_t kPadReleaseButtons = 0x3000;  // A and B
+inline constexpr std::uint32_t kPadReleaseButtons = 0xFFFF;  // every button a pad has
 
 MenuInputState& menu_input_state();
 

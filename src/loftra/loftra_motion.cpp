@@ -18,9 +18,17 @@ bool axle_changes(const StanceWorkingValues& s, const StanceWorkingValues& t, st
     return false;
 }
 
-// Zero speed and zero acceleration at both ends.
+// Zero speed and zero acceleration at both ends. Rounding can carry the polynomial just past 1
+// near the end (1.0000000000000002 at 60 frames a second over 2 s), which would ask a value
+// beyond the target, and so beyond a bound the target sits on.
 double ease(double u) {
-    return u * u * u * (u * (6.0 * u - 15.0) + 10.0);
+    return std::clamp(u * u * u * (u * (6.0 * u - 15.0) + 10.0), 0.0, 1.0);
+}
+
+// Between `from` and `to` whatever the rounding of the product.
+double between(double from, double to, double fraction) {
+    const double v = from + fraction * (to - from);
+    return std::clamp(v, std::min(from, to), std::max(from, to));
 }
 
 }  // namespace
@@ -51,7 +59,7 @@ bool step_motion(LoftraMotion& m, double dt) {
         const bool front = k < 3;
         double u = p;
         if (staged) u = (front == (m.order == 1)) ? first : second;
-        m.current[k] = m.start[k] + ease(u) * (m.target[k] - m.start[k]);
+        m.current[k] = between(m.start[k], m.target[k], ease(u));
     }
     if (m.elapsed >= m.duration) {
         m.running = false;

@@ -76,7 +76,7 @@ bool write_with_recovery(StanceBinding& binding, const StanceSettings& settings,
                          VehicleRef vehicle, std::string& message) {
     if (write(binding, settings, s, values, message)) return true;
     VehicleCapture fresh;
-    if (!capture_vehicle(vehicle, fresh, false) || !recover_binding(binding, fresh, message))
+    if (!capture_vehicle(vehicle, fresh) || !recover_binding(binding, fresh, message))
         return false;
     return write(binding, settings, s, values, message);
 }

@@ -38,15 +38,15 @@ void warn_once(ParkedVehicle& record, const std::string& plate, const char* what
 // False when the record is to be removed.
 bool maintain(ParkedVehicle& record) {
     VehicleCapture fresh;
-    if (!capture_vehicle(record.capture.ref, fresh, false))
-        return !reported_gone(record.capture.ref);
+    if (!capture_vehicle(record.capture.ref, fresh)) return !reported_gone(record.capture.ref);
     if (!same_vehicle_identity(fresh, record.capture)) return false;  // the reference was reused
     record.capture = fresh;
 
     if (!record.profile_read) {
         try {
-            if (std::optional<StanceSettings> stored = load_vehicle_profile(key_of(fresh)))
-                record.settings = *stored;
+            const std::optional<StanceSettings> stored = load_vehicle_profile(key_of(fresh));
+            if (stored) record.settings = *stored;
+            record.saved_settings = stored.value_or(StanceSettings{});
             record.profile_read = true;
         } catch (const std::exception&) {
             return true;  // waits for the next heavy tick
@@ -60,12 +60,15 @@ bool maintain(ParkedVehicle& record) {
         record.loftra_error_reported = true;
     }
     std::string reason;
+    // A bind calls the game's routines after the capture: only without one does the capture
+    // serve the verification that follows.
+    const bool capture_current = record.binding.bound != 0;
     if (!record.binding.bound && !bind_vehicle(fresh, record.binding, reason)) {
         warn_once(record, fresh.plate, " awaiting geometry: ", reason);
         return true;
     }
-    const ApplyResult result =
-        apply_with_recovery(record.binding, fresh, record.settings, record.loftra, reason);
+    const ApplyResult result = apply_with_recovery(record.binding, record.capture, record.settings,
+                                                   record.loftra, reason, capture_current);
     record.applied = result.applied;
     // The game is told of changed geometry here as well: a vehicle with a profile usually gets
     // its stance first from this list (adopted, then entered), not from tracking.
@@ -90,7 +93,7 @@ std::optional<VehicleCapture> adopt_reported_vehicle() {
     const NativeResult<EntityRef> reported = call_native_ref(native::kPlayerLastVehicle);
     if (!reported.ok || reported.value.is_none()) return std::nullopt;
     VehicleCapture capture;
-    if (!capture_vehicle(reported.value, capture, false)) return std::nullopt;
+    if (!capture_vehicle(reported.value, capture)) return std::nullopt;
     if (capture.wheel_count != 4) return capture;
     if (state.tracked_key && same_vehicle_identity(capture, state.tracked_capture)) return capture;
     if (is_parked(state, capture)) return std::nullopt;  // maintained, and written, next
@@ -99,6 +102,7 @@ std::optional<VehicleCapture> adopt_reported_vehicle() {
         if (!stored) return capture;  // vehicles without a profile are never adopted
         ParkedVehicle record;
         record.settings = *stored;
+        record.saved_settings = *stored;
         record.capture = capture;
         record.profile_read = true;
         state.parked_vehicles.push_back(std::move(record));

@@ -17,6 +17,7 @@ struct ParkedVehicle {
     bool unavailable_reported = false;  // one warning per episode, cleared by a good apply
     VehicleCapture capture;
     bool profile_read = false;
+    StanceSettings saved_settings;  // as the tracked vehicle's
     LoftraState loftra;
     // The Loftra load is retried every heavy tick; its error is logged once, until it loads.
     bool loftra_error_reported = false;

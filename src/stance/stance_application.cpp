@@ -7,24 +7,27 @@ namespace rakoda {
 namespace {
 
 bool apply(StanceBinding& binding, const StanceSettings& settings, const LoftraState& loftra,
-           std::string& reason) {
+           const VehicleCapture* current, std::string& reason) {
     const LoftraSettings& s = loftra.settings;
-    if (!loftra.loaded || !s.holds_reference()) return apply_stance(binding, settings, reason);
-    return apply_stance_with_target(binding, settings, current_working_values(loftra, settings),
-                                    LoftraHeights{s.native_front_mm, s.native_rear_mm}, true,
-                                    reason);
+    if (!loftra.loaded || !s.holds_reference())
+        return write_stance_geometry(binding, settings, std::nullopt, std::nullopt, false, reason,
+                                     current);
+    return write_stance_geometry(binding, settings, current_working_values(loftra, settings),
+                                 LoftraHeights{s.native_front_mm, s.native_rear_mm}, false, reason,
+                                 current);
 }
 
 }  // namespace
 
 ApplyResult apply_with_recovery(StanceBinding& binding, const VehicleCapture& capture,
                                 const StanceSettings& settings, const LoftraState& loftra,
-                                std::string& reason) {
+                                std::string& reason, bool capture_current) {
     ApplyResult result;
-    result.applied = apply(binding, settings, loftra, reason);
+    result.applied = apply(binding, settings, loftra, capture_current ? &capture : nullptr, reason);
     if (result.applied) return result;
+    // The first application may have written, and the recovery calls the game's routines.
     if (!recover_binding(binding, capture, reason)) return result;
-    result.applied = apply(binding, settings, loftra, reason);
+    result.applied = apply(binding, settings, loftra, nullptr, reason);
     result.recovered = result.applied;
     return result;
 }

@@ -17,9 +17,11 @@ struct ApplyResult {
 
 // Full application of the air suspension's current position (the settings when no motion
 // runs), relative to the native height reference once the vehicle holds one. `reason` holds
-// the writer's or the recovery's message when the result is not applied.
+// the writer's or the recovery's message when the result is not applied. `capture_current`:
+// nothing was written and no game routine called since `capture` was taken, so the first
+// application's verification takes it instead of capturing the vehicle again.
 ApplyResult apply_with_recovery(StanceBinding& binding, const VehicleCapture& capture,
                                 const StanceSettings& settings, const LoftraState& loftra,
-                                std::string& reason);
+                                std::string& reason, bool capture_current = false);
 
 }  // namespace rakoda

@@ -1,6 +1,7 @@
 #include "stance/stance_commands.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -87,6 +88,7 @@ void adjust(PluginState& state, const Adjustment& a) {
 
 void load(PluginState& state) {
     const std::optional<StanceSettings> stored = load_vehicle_profile(*state.tracked_key);
+    state.saved_settings = stored.value_or(StanceSettings{});
     if (!stored) {
         state.status_text = "No saved profile for this vehicle.";
         log_message(kLogWarning, "Rakoda: no saved profile; prepared values retained");
@@ -107,6 +109,7 @@ void reset(PluginState& state, const char* status) {
 
 void erase(PluginState& state) {
     erase_vehicle_profile(*state.tracked_key);
+    state.saved_settings = StanceSettings{};
     if (state.loftra_directory) erase_loftra_data(*state.loftra_directory, *state.tracked_key);
     state.loftra = LoftraState{};
     state.loftra.loaded = true;  // nothing left to load
@@ -119,9 +122,10 @@ void save(PluginState& state) {
     if (!state.geometry_applied)
         throw std::runtime_error("Geometry not applied; refusing to save a misleading profile");
     // Halfway through a glide the stance saved is the one reached, rounded.
-    save_vehicle_profile(
-        *state.tracked_key,
-        from_working_values(current_working_values(state.loftra, state.settings), state.settings));
+    const StanceSettings reached =
+        from_working_values(current_working_values(state.loftra, state.settings), state.settings);
+    save_vehicle_profile(*state.tracked_key, reached);
+    state.saved_settings = reached;
     state.status_text = "Profile saved.";
     log_message(kLogInfo, "Rakoda applied profile saved");
     log_status_line();
@@ -129,8 +133,10 @@ void save(PluginState& state) {
 
 void capture(PluginState& state) {
     VehicleCapture fresh;
-    if (!capture_vehicle(state.tracked_capture.ref, fresh, true))
+    if (!capture_vehicle(state.tracked_capture.ref, fresh))
         throw std::runtime_error("Vehicle disappeared before capture");
+    const auto snapshots = std::make_unique<WheelSnapshots>();
+    read_wheel_snapshots(fresh, *snapshots);
     if (normalize_vehicle_key(VehicleKey{fresh.model, fresh.plate}) != *state.tracked_key)
         throw std::runtime_error("Vehicle identity changed during capture");
     ++state.capture_counter;
@@ -138,7 +144,7 @@ void capture(PluginState& state) {
         std::to_string(platform::tick_count_ms()) + "-" + std::to_string(state.capture_counter);
     // Start-up could not find the plugin's folder: a relative path would land in the game's.
     if (state.plugin_directory.empty()) throw std::runtime_error("Plugin directory unavailable");
-    write_observation(state.plugin_directory / "diagnostics" / name, fresh);
+    write_observation(state.plugin_directory / "diagnostics" / name, fresh, *snapshots);
     log_message(kLogInfo, "Rakoda read-only wheel capture written");
     log_status_line();
 }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "geometry/wheel_binding.h"
 #include "host/natives.h"
@@ -12,6 +13,7 @@
 #include "stance/profile_access.h"
 #include "stance/stance_application.h"
 #include "stance/status_line.h"
+#include "store/profile_directory.h"
 #include "store/vehicle_key.h"
 #include "ui/ui_publish.h"
 
@@ -24,10 +26,25 @@ EntityRef find_player_character() {
     return character;
 }
 
+// A profile that cannot be read is named in the log with its reason once, until it is read or
+// fails for another reason: the retry at every heavy tick is silent.
 void read_tracked_profile(PluginState& state) {
-    if (std::optional<StanceSettings> stored = load_vehicle_profile(*state.tracked_key))
-        state.settings = *stored;
-    state.profile_read = true;
+    try {
+        const std::optional<StanceSettings> stored = load_vehicle_profile(*state.tracked_key);
+        if (stored) state.settings = *stored;
+        state.saved_settings = stored.value_or(StanceSettings{});
+        state.profile_read = true;
+        state.reported_profile_problem.clear();
+    } catch (const std::exception& error) {
+        std::string line = "Rakoda profile file " + profile_file_name(*state.tracked_key) +
+                           " in the profiles folder cannot be read: " + error.what() +
+                           "; nothing is written to the car until it can be, or Erase deletes it";
+        if (line != state.reported_profile_problem) {
+            log_message(kLogError, line);
+            state.reported_profile_problem = std::move(line);
+        }
+        throw;
+    }
 }
 
 // Reading presets changes nothing: Loftra itself loads once the profile has been read.
@@ -51,6 +68,7 @@ bool take_back_parked(PluginState& state) {
         state.last_pushed_settings = it->last_pushed_settings;
         state.geometry_applied = it->applied;
         state.profile_read = it->profile_read;
+        state.saved_settings = it->saved_settings;
         state.loftra = it->loftra;
         parked.erase(it);
         return true;
@@ -68,6 +86,7 @@ void park_tracked(PluginState& state) {
         record.applied = state.geometry_applied;
         record.capture = state.tracked_capture;
         record.profile_read = state.profile_read;
+        record.saved_settings = state.saved_settings;
         record.loftra = state.loftra;
         state.parked_vehicles.push_back(std::move(record));
     } catch (...) {
@@ -139,7 +158,7 @@ bool track_player_vehicle(const std::optional<VehicleCapture>& reported) {
         capture = *reported;  // adoption's capture of this car, nothing written to it since
         captured = true;
     } else {
-        captured = capture_vehicle(vehicle, capture, false, &keyless_car);
+        captured = capture_vehicle(vehicle, capture, &keyless_car);
     }
     if (!captured || capture.wheel_count != 4) {
         release_tracking();
@@ -202,6 +221,7 @@ void release_tracking() {
     state.loftra = LoftraState{};
     state.settings = StanceSettings{};
     state.last_pushed_settings = StanceSettings{};
+    state.saved_settings = StanceSettings{};
     state.geometry_applied = false;
     state.tracked_capture = VehicleCapture{};
     if (was_tracked) {

@@ -18,6 +18,7 @@ struct UiBridgeState {
     std::string last_store_text;              // the command file as last parsed
     std::vector<char> read_buffer;            // where each poll reads the command file
     std::uint32_t last_command_id = 0;        // highest command id consumed this session
+    std::uint64_t status_generation = 0;      // the selection the shown status was new in
 };
 
 }  // namespace rakoda

@@ -1,6 +1,7 @@
 #include "ui/ui_publish.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "geometry/dimension_counters.h"
@@ -24,6 +25,8 @@ std::uint32_t state_flags(const PluginState& state, bool active) {
     if (state.input_guard.complete() && is_menu_input_blocked(platform::tick_count_ms()))
         flags |= ui_state_flag::kInputHeld;
     if (state.keyless_car) flags |= ui_state_flag::kKeylessCar;
+    if (state.tracked_key && state.profile_read && state.settings != state.saved_settings)
+        flags |= ui_state_flag::kUnsaved;
     return flags;
 }
 
@@ -81,6 +84,13 @@ void shown_loftra(const LoftraState& loftra, const std::array<LoftraPreset, kLof
     v.auto_mode = static_cast<std::uint32_t>(loftra.auto_mode.mode);
 }
 
+// The status as the block shows it, first 127 bytes, differs from the last publication's.
+bool status_changed(const UiStateBlock& last, std::string_view status) {
+    const std::size_t shown = sizeof last.status_text - 1;
+    const std::string_view before(last.status_text, strnlen(last.status_text, shown));
+    return before != status.substr(0, shown);
+}
+
 }  // namespace
 
 void publish_ui_state(bool active) {
@@ -100,6 +110,9 @@ void publish_ui_state(bool active) {
     shown_loftra(state.loftra, waiting ? state.waiting_presets : state.loftra.settings.presets,
                  values);
     values.status_text = state.status_text;
+    if (status_changed(ui.block, values.status_text)) ui.status_generation = values.generation;
+    if (active && ui.status_generation != values.generation)
+        values.state_flags |= ui_state_flag::kEarlierStatus;
     const DimensionCounters counters = snapshot_dimension_counters();
     values.dimension_counters[0] = counters.dimension_checks;
     values.dimension_counters[1] = counters.dimension_writes;

@@ -18,6 +18,12 @@ inline constexpr std::uint32_t kProfileRead = 1u << 2;
 inline constexpr std::uint32_t kGeometryApplied = 1u << 3;
 inline constexpr std::uint32_t kInputHeld = 1u << 4;
 inline constexpr std::uint32_t kKeylessCar = 1u << 5;  // a four-wheel car without a usable plate
+// The tracked car's settings differ from what its profile on disk holds (no profile: the stock
+// stance).
+inline constexpr std::uint32_t kUnsaved = 1u << 6;
+// The status text was published before the latest change of vehicle selection and has not
+// changed since: it is about the previous vehicle. The menu reads nothing while it is closed.
+inline constexpr std::uint32_t kEarlierStatus = 1u << 7;
 }  // namespace ui_state_flag
 
 // Written only through write_ui_state_block; readers copy it under the sequence check.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "geometry/observation.h"
 #include "geometry/stance_writer.h"
 #include "sim/game/sim_image.h"
 #include "support/sim_world.h"
@@ -77,10 +78,10 @@ TEST_F(GeometryFaults, AFaultingGameLookupFailsTheCapture) {
     const VehicleRef ref = game->create_vehicle();
     game->fail_routine(vornsim::game_rva::kPlateText, true);
     VehicleCapture capture;
-    EXPECT_FALSE(capture_vehicle(ref, capture, false));
+    EXPECT_FALSE(capture_vehicle(ref, capture));
     EXPECT_EQ(capture.vehicle, 0u);
     game->fail_routine(vornsim::game_rva::kPlateText, false);
-    EXPECT_TRUE(capture_vehicle(ref, capture, false));
+    EXPECT_TRUE(capture_vehicle(ref, capture));
 }
 
 TEST_F(GeometryFaults, UnreadableWheelMemoryRefusesBindingAndVerification) {
@@ -111,9 +112,11 @@ TEST_F(GeometryFaults, UnreadableWheelMemoryRefusesBindingAndVerification) {
         EXPECT_EQ(message, "Wheel ownership, rig or suspension changed; geometry operation refused")
             << c.name;
         VehicleCapture capture;
-        ASSERT_TRUE(capture_vehicle(unbound, capture, true)) << c.name;
-        EXPECT_EQ(capture.wheels[1].readable, 0) << c.name;
-        EXPECT_EQ(capture.wheels[0].readable, 1) << c.name;
+        ASSERT_TRUE(capture_vehicle(unbound, capture)) << c.name;
+        WheelSnapshots snapshots;
+        read_wheel_snapshots(capture, snapshots);
+        EXPECT_FALSE(snapshots[1].readable) << c.name;
+        EXPECT_TRUE(snapshots[0].readable) << c.name;
         StanceBinding binding;
         EXPECT_FALSE(bind_vehicle(capture, binding, message)) << c.name;
         EXPECT_EQ(message, "Wheel binding could not be verified") << c.name;

@@ -109,6 +109,53 @@ TEST_F(LoftraMotionInGame, ALongGlideWhoseLastStepsMoveNothingStillArrives) {
     EXPECT_EQ(state().status_text, "Loftra preset reached.");
 }
 
+// Every axle value at its lower bound in slot 1 and at its upper bound in slot 2: a glide lands
+// on the bound itself at any frame rate and move time, and says so.
+TEST_F(LoftraMotionInGame, AGlideToPresetsOnTheBoundsLandsAtEveryFrameRateAndMoveTime) {
+    const char* const kDown[] = {"front_height_down", "front_camber_down", "front_width_down",
+                                 "rear_height_down",  "rear_camber_down",  "rear_width_down"};
+    const char* const kUp[] = {"front_height_up", "front_camber_up", "front_width_up",
+                               "rear_height_up",  "rear_camber_up",  "rear_width_up"};
+    const int kSteps[] = {40, 150, 40, 40, 150, 40};  // from 0 to the bound
+    for (int slot : {1, 2}) {
+        command(*stance_command_id("reset"));
+        for (std::size_t k = 0; k < 6; ++k)
+            command(*stance_command_id(slot == 1 ? kDown[k] : kUp[k]), kSteps[k]);
+        ASSERT_TRUE(state().geometry_applied) << slot;
+        air("air_save_" + std::to_string(slot));
+        ASSERT_EQ(state().status_text, "Loftra preset " + std::to_string(slot) + " saved.");
+    }
+    const StanceWorkingValues lowest{{-200, -150, -200, -200, -150, -200}};
+    ASSERT_EQ(loftra_settings().presets[0].values, lowest);
+
+    const std::vector<double> kIrregular = {0.011, 0.043, 1.0 / 144.0, 0.029, 0.0167, 0.003};
+    const std::vector<std::vector<double>> frame_times = {
+        {1.0 / 30.0}, {1.0 / 60.0}, {1.0 / 144.0}, kIrregular};
+    for (const std::vector<double>& dts : frame_times)
+        for (std::int32_t duration_ms : {250, 2000, 3300, 10000})
+            for (int slot : {1, 2}) {
+                loftra_settings().duration_ms = duration_ms;
+                air("air_apply_" + std::to_string(slot));
+                ASSERT_TRUE(loftra().motion.running);
+                double time = 0.0;  // of the ticks before this one
+                std::size_t tick = 0;
+                while (loftra().motion.running && time < duration_ms / 1000.0) {
+                    const double dt = dts[tick++ % dts.size()];
+                    host().tick(dt);
+                    time += dt;
+                }
+                const std::string where = "dt " + std::to_string(dts[0]) + ", " +
+                                          std::to_string(duration_ms) + " ms, slot " +
+                                          std::to_string(slot);
+                EXPECT_FALSE(loftra().motion.running) << where;
+                EXPECT_EQ(state().status_text, "Loftra preset reached.") << where;
+                EXPECT_TRUE(state().geometry_applied) << where;
+                EXPECT_EQ(loftra().motion.current,
+                          loftra_settings().presets[static_cast<std::size_t>(slot - 1)].values)
+                    << where;
+            }
+}
+
 TEST_F(LoftraMotionInGame, ARefusedWritePausesTheGlideWhereItIsAndLogsOnce) {
     glide_down(5);
     const StanceWorkingValues reached = loftra().motion.current;

@@ -4,20 +4,35 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "input/menu_input_block.h"
 #include "platform/clock.h"
+#include "stance/stance_command_ids.h"
 #include "support/menu_fixture.h"
 
 namespace rakoda {
 namespace {
 
+constexpr int kEsc = 0x1B, kEnter = 0x0D;
+
 class MenuScript : public test::MenuFixture {
   protected:
+    // Down for a few frames, then up.
+    void tap(int key) {
+        keys_.insert(key);
+        frames(3);
+        keys_.erase(key);
+        frames(2);
+    }
+
     void track_a_car() {
         state().tracked_key = VehicleKey{0x2b5f, "RKD 01"};
         state().profile_read = true;
@@ -28,6 +43,13 @@ class MenuScript : public test::MenuFixture {
         return state().stance_actions;
     }
     bool held() { return is_menu_input_blocked(platform::tick_count_ms()); }
+    // Texts of the last frame that read exactly `text`.
+    std::size_t texts_equal(const std::string& text) const {
+        std::size_t count = 0;
+        for (const vornsim::DrawOp& op : menu_->last_frame().ops)
+            if (op.kind == vornsim::DrawOp::Kind::text && op.text == text) ++count;
+        return count;
+    }
     void expect_no_script_errors() {
         EXPECT_TRUE(menu_->errors().empty());
         EXPECT_EQ(menu_->evaluate("Rakoda.menu.failed_frames"), "nil")
@@ -53,6 +75,20 @@ TEST_F(MenuScript, F6OpensTheMenuWhichHoldsInputUntilF6ClosesIt) {
     EXPECT_TRUE(menu_->last_frame().ops.empty());
     EXPECT_NE(command_file_text().find("\"command\":\"ui_close\""), std::string::npos);
     expect_no_script_errors();
+}
+
+// Closed, a frame asks for F6 and nothing else, whatever the plugin publishes meanwhile: the
+// cost of the menu in every frame of the game. Opening reads the block.
+TEST_F(MenuScript, AClosedFrameReadsNothingOfTheBlockAndDrawsNothing) {
+    frames(3);
+    const vornsim::MenuScriptHost::MemoryReads before = menu_->memory_reads();
+    state().status_text = "Settings applied.";
+    state().selection_generation += 2;
+    frames(2);
+    EXPECT_EQ(menu_->memory_reads().calls, before.calls);
+    EXPECT_TRUE(menu_->last_frame().ops.empty());
+    press_f6();
+    EXPECT_GT(menu_->memory_reads().bytes, before.bytes);
 }
 
 TEST_F(MenuScript, AClickOnFrontHeightPlusQueuesItForTheShownVehicle) {
@@ -96,7 +132,8 @@ TEST_F(MenuScript, ShowsValuesInPlayerUnitsAndEveryPage) {
     for (const char* text : {"-30 mm", "-3.5°", "+100 mm", "110 %", "Ride height", "Wheel width"})
         EXPECT_TRUE(shows(text)) << text;
     click("Profile");
-    for (const char* text : {"Profile read: yes", "Wheel size:"}) EXPECT_TRUE(shows(text)) << text;
+    for (const char* text : {"Profile read: yes", "Diagnostics for bug reports, not settings:"})
+        EXPECT_TRUE(shows(text)) << text;
     for (const char* label : {"Save", "Load", "Reset", "Erase", "Capture", "Status"})
         EXPECT_TRUE(menu_->last_frame().button_center(label)) << label;
     click("Loftra");
@@ -180,16 +217,41 @@ TEST_F(MenuScript, ACarWithoutAPlateIsToldWhyItHasNoProfile) {
     expect_no_script_errors();
 }
 
-// An unread profile is named on every page; Loftra shows the presets stored on disk as such,
-// with what they hold, and an empty slot says so instead of showing zeros.
+// An unread profile is named on every page with the ways out and what Erase costs; what can only
+// be refused is greyed with the reason, Erase, Capture and Status are not. Loftra shows the
+// presets stored on disk as such, with what they hold, and an empty slot says so instead of
+// showing zeros.
 TEST_F(MenuScript, AnUnreadProfileIsNamedAndThePresetsExplainThemselves) {
     track_a_car();
     state().profile_read = false;
+    state().geometry_applied = false;
     state().waiting_presets[0] = {true, StanceWorkingValues{-60, -35, 0, -40, 0, 0}};
     state().waiting_presets[2] = {true, StanceWorkingValues{0, 0, 20, 0, 0, 0}};
     press_f6();
-    const char* unread = "This car's profile could not be read; the host log says why.";
+    const char* unread = "This car's profile cannot be read; the host log names the file and why.";
+    const char* way_out =
+        "Mend the file, or Erase on the Profile page (its Loftra presets go too).";
+    const char* why = "Nothing changes on this car until its profile can be read.";
     EXPECT_TRUE(shows(unread));
+    EXPECT_TRUE(shows(way_out));
+    for (const char* label :
+         {"Front height +", "Rear camber -", "Front wheel width reset", "Save"}) {
+        click(label);
+        EXPECT_TRUE(shows(why)) << label;
+    }
+    click("Profile");
+    EXPECT_TRUE(shows(way_out));
+    for (const char* label : {"Save", "Load", "Reset"}) {
+        click(label);
+        EXPECT_TRUE(shows(why)) << label;
+    }
+    EXPECT_TRUE(stance_actions().empty());
+    click("Status");
+    click("Capture");
+    click("Erase");
+    click("Erase");
+    ASSERT_EQ(stance_actions().size(), 3u);
+    EXPECT_EQ(stance_actions()[2].command_id, stance_command::kErase);
     click("Loftra");
     EXPECT_TRUE(shows(unread));
     for (const char* text :
@@ -205,6 +267,7 @@ TEST_F(MenuScript, AnUnreadProfileIsNamedAndThePresetsExplainThemselves) {
     state().profile_read = true;  // read now: Loftra's own (here empty) presets
     frame();
     EXPECT_FALSE(shows(unread));
+    EXPECT_FALSE(shows(way_out));
     EXPECT_FALSE(shows("Front: height -60 mm"));
     EXPECT_TRUE(state().loftra_actions.empty());
     expect_no_script_errors();
@@ -239,6 +302,47 @@ TEST_F(MenuScript, EraseAsksForASecondClickWithinAFewSeconds) {
     expect_no_script_errors();
 }
 
+// The first Erase click arms only until the player does anything else: closing the menu, another
+// page, a greyed button. The second click then asks again, and nothing reaches the plugin.
+TEST_F(MenuScript, AnythingBetweenTheTwoEraseClicksAsksAgain) {
+    const std::pair<const char*, std::function<void()>> between[] = {
+        {"F6 closes, F6 opens", [this] { press_f6(); press_f6(); }},
+        {"Esc closes, F6 opens",
+         [this] {
+             tap(kEsc);
+             ASSERT_TRUE(menu_->last_frame().ops.empty());
+             press_f6();
+         }},
+        {"Close, F6 opens", [this] { click("Close"); press_f6(); }},
+        {"another page and back", [this] { click("Stance"); click("Profile"); }},
+        {"a greyed button",
+         [this] {
+             click("Stance");
+             state().settings.front_height_mm = kAxleLimitMm;
+             frame();
+             click("Front height +");
+             ASSERT_TRUE(shows("Front ride height is at its highest, +200 mm."));
+             state().settings.front_height_mm = 0;
+             click("Profile");
+         }},
+    };
+    track_a_car();
+    for (const auto& [what, act] : between) {
+        SCOPED_TRACE(what);
+        press_f6();
+        click("Profile");
+        click("Erase");
+        ASSERT_TRUE(shows("Again within 4 s deletes the profile and Loftra presets."));
+        act();
+        ASSERT_TRUE(shows("Delete this car's profile and its Loftra presets."));
+        click("Erase");  // asks again
+        EXPECT_TRUE(stance_actions().empty());
+        EXPECT_TRUE(shows("Again within 4 s deletes the profile and Loftra presets."));
+        press_f6();
+    }
+    expect_no_script_errors();
+}
+
 // + and - at a bound are grey and name it; pointing at a value shows its range.
 TEST_F(MenuScript, AtALimitTheButtonIsGreyAndNamesTheLimit) {
     track_a_car();
@@ -270,9 +374,9 @@ TEST_F(MenuScript, AtALimitTheButtonIsGreyAndNamesTheLimit) {
     EXPECT_EQ(stance_actions()[0].command_id, 1u);
 
     EXPECT_TRUE(shows("Front ride height: -200 mm to +200 mm, in steps of 5 mm."));
-    pointer_.x = pointer_.y = 2;  // off the panel
+    pointer_.x = pointer_.y = 2;  // off the panel: the focus stays where the pointer left it
     frame();
-    EXPECT_TRUE(shows("Point at a value to see its range."));
+    EXPECT_TRUE(shows("Front ride height: -200 mm to +200 mm, in steps of 5 mm."));
     const std::optional<vornsim::MenuPoint> camber =
         menu_->last_frame().button_center("Rear camber reset");
     ASSERT_TRUE(camber);
@@ -280,6 +384,72 @@ TEST_F(MenuScript, AtALimitTheButtonIsGreyAndNamesTheLimit) {
     pointer_.y = camber->y;
     frame();
     EXPECT_TRUE(shows("Rear camber: -15.0° to +15.0°, in steps of 0.1°."));
+    expect_no_script_errors();
+}
+
+// Every bound of every setting, as the plugin keeps them: the button towards it is grey at the
+// bound and sends nothing, one step inside it sends the command.
+TEST_F(MenuScript, EveryBoundOfEverySettingGreysItsButtonThereAndNotBefore) {
+    struct Setting {
+        const char* label;  // the buttons' name before " +" and " -"
+        const char* told;
+        std::int32_t StanceSettings::*field;
+        std::int32_t low, high, step;
+        std::string (*format)(std::int32_t);
+    };
+    const auto mm = [](std::int32_t v) { return (v > 0 ? "+" : "") + std::to_string(v) + " mm"; };
+    const auto degrees = [](std::int32_t v) {
+        char text[16];
+        std::snprintf(text, sizeof(text), "%+.1f°", v / 10.0);
+        return std::string(text);
+    };
+    const auto percent = [](std::int32_t v) { return std::to_string(v) + " %"; };
+    const Setting settings[] = {
+        {"Front height", "Front ride height", &StanceSettings::front_height_mm, -kAxleLimitMm,
+         kAxleLimitMm, 5, mm},
+        {"Rear height", "Rear ride height", &StanceSettings::rear_height_mm, -kAxleLimitMm,
+         kAxleLimitMm, 5, mm},
+        {"Front camber", "Front camber", &StanceSettings::front_camber_tenths,
+         -kCamberLimitTenths, kCamberLimitTenths, 1, degrees},
+        {"Rear camber", "Rear camber", &StanceSettings::rear_camber_tenths, -kCamberLimitTenths,
+         kCamberLimitTenths, 1, degrees},
+        {"Front track width", "Front track width", &StanceSettings::front_track_width_mm,
+         -kAxleLimitMm, kAxleLimitMm, 5, mm},
+        {"Rear track width", "Rear track width", &StanceSettings::rear_track_width_mm,
+         -kAxleLimitMm, kAxleLimitMm, 5, mm},
+        {"Front wheel diameter", "Front wheel diameter",
+         &StanceSettings::front_wheel_diameter_percent, kDiameterMinPercent, kDiameterMaxPercent,
+         1, percent},
+        {"Rear wheel diameter", "Rear wheel diameter",
+         &StanceSettings::rear_wheel_diameter_percent, kDiameterMinPercent, kDiameterMaxPercent, 1,
+         percent},
+        {"Front wheel width", "Front wheel width", &StanceSettings::front_wheel_width_percent,
+         kWidthMinPercent, kWidthMaxPercent, 1, percent},
+        {"Rear wheel width", "Rear wheel width", &StanceSettings::rear_wheel_width_percent,
+         kWidthMinPercent, kWidthMaxPercent, 1, percent},
+    };
+    track_a_car();
+    press_f6();
+    for (const Setting& s : settings) {
+        for (const bool high : {false, true}) {
+            const std::string button = std::string(s.label) + (high ? " +" : " -");
+            const std::int32_t bound = high ? s.high : s.low;
+            SCOPED_TRACE(button);
+            state().settings = StanceSettings{};
+            state().settings.*s.field = high ? bound - s.step : bound + s.step;
+            frame();
+            click(button);
+            EXPECT_EQ(stance_actions().size(), 1u) << "one step inside the bound";
+            state().stance_actions.clear();
+
+            state().settings.*s.field = bound;
+            frame();
+            click(button);
+            EXPECT_TRUE(stance_actions().empty()) << "at the bound";
+            EXPECT_TRUE(shows(std::string(s.told) + " is at its " +
+                              (high ? "highest, " : "lowest, ") + s.format(bound) + "."));
+        }
+    }
     expect_no_script_errors();
 }
 
@@ -346,6 +516,73 @@ TEST_F(MenuScript, AStatusFromBeforeTheLatestCarChangeIsNotShownOnABike) {
     expect_no_script_errors();
 }
 
+// Settings that differ from the profile on disk are marked on every page; Save is on the Stance
+// page as well, greyed while the stance is not on the car; closing leaves one line over the game
+// for a while, which F6 ends.
+TEST_F(MenuScript, UnsavedSettingsAreMarkedOnEveryPageAndClosingLeavesOneLine) {
+    track_a_car();
+    press_f6();
+    EXPECT_FALSE(shows("not saved"));
+    EXPECT_TRUE(shows("Saved for this car."));
+    state().settings.front_height_mm = -5;
+    frame();
+    for (const char* page : {"Profile", "Loftra", "Stance"}) {
+        click(page);
+        EXPECT_TRUE(shows("not saved")) << page;
+    }
+    EXPECT_TRUE(shows("Not saved: Save keeps these values for this car."));
+    click("Save");
+    ASSERT_EQ(stance_actions().size(), 1u);
+    EXPECT_EQ(stance_actions()[0].command_id, stance_command::kSave);
+    state().geometry_applied = false;
+    frame();
+    click("Save");
+    EXPECT_TRUE(shows("The stance is not on the car yet, so there is nothing true to save."));
+    EXPECT_EQ(stance_actions().size(), 1u);
+
+    const char* line = "Rakoda: this car's stance is not saved. F6, then Save, keeps it.";
+    press_f6();
+    EXPECT_TRUE(shows(line));
+    EXPECT_EQ(menu_->last_frame().labels().size(), 0u);  // nothing to click, nothing waits
+    EXPECT_FALSE(held());
+    frames(60 * 7);
+    EXPECT_TRUE(menu_->last_frame().ops.empty());
+    press_f6();
+    press_f6();
+    EXPECT_TRUE(shows(line));
+    press_f6();  // opened again: the line is gone with the close before
+    EXPECT_FALSE(shows(line));
+    state().settings.front_height_mm = 0;  // as saved
+    press_f6();
+    EXPECT_TRUE(menu_->last_frame().ops.empty());
+    expect_no_script_errors();
+}
+
+// A running move is said once on the Loftra page: by the status when it still names the move,
+// else by the progress row; elsewhere a line under the status names it when the status does not.
+// A preset with nothing stored is named as empty.
+TEST_F(MenuScript, TheLoftraPageSaysARunningMoveOnceAndNamesEmptyPresets) {
+    track_a_car();
+    state().loftra.settings.presets[0].stored = true;
+    state().loftra.target_slot = 0;
+    state().loftra.motion.running = true;
+    state().loftra.motion.elapsed = 0.5;
+    state().status_text = "Moving to Loftra preset 1.";
+    press_f6();
+    EXPECT_FALSE(shows("Now moving to"));
+    click("Loftra");
+    EXPECT_TRUE(shows("Moving to Loftra preset 1."));
+    EXPECT_FALSE(shows("Now moving to"));
+    EXPECT_TRUE(shows("25 %"));
+    EXPECT_EQ(texts_equal("Preset 1"), 2u);  // its own row and "While stopped", not the move
+    EXPECT_TRUE(shows("Preset 2 (empty)"));  // the default preset while moving
+    state().status_text = "Loftra settings saved.";
+    frame();
+    EXPECT_EQ(texts_equal("Preset 1"), 3u);  // now the progress row names it
+    EXPECT_FALSE(shows("Now moving to"));
+    expect_no_script_errors();
+}
+
 // The status keeps the text of the last command; a move of the automatic mode is shown beside it.
 TEST_F(MenuScript, AMoveInProgressIsShownUnderTheStatusOnEveryPage) {
     track_a_car();
@@ -365,20 +602,9 @@ TEST_F(MenuScript, AMoveInProgressIsShownUnderTheStatusOnEveryPage) {
 // Esc closes the menu and Enter clicks the button under the cursor; during a key capture both
 // are the capture's.
 TEST_F(MenuScript, EscClosesAndEnterClicksTheButtonUnderTheCursor) {
-    constexpr int kEsc = 0x1B, kEnter = 0x0D;
-    const auto tap = [this](int key) {
-        keys_.insert(key);
-        frames(3);
-        keys_.erase(key);
-        frames(2);
-    };
     track_a_car();
     press_f6();
-    const std::optional<vornsim::MenuPoint> plus =
-        menu_->last_frame().button_center("Front height +");
-    ASSERT_TRUE(plus);
-    pointer_.x = plus->x;
-    pointer_.y = plus->y;
+    point_at("Front height +");
     frame();
     tap(kEnter);
     ASSERT_EQ(stance_actions().size(), 1u);  // once for the press, however long held
@@ -391,14 +617,38 @@ TEST_F(MenuScript, EscClosesAndEnterClicksTheButtonUnderTheCursor) {
     click("Loftra");
     click("Bind preset 2");
     ASSERT_TRUE(shows("press a key or Esc"));
-    const std::optional<vornsim::MenuPoint> bind = menu_->last_frame().button_center("Cancel binding");
-    ASSERT_TRUE(bind);
-    pointer_.x = bind->x;
-    pointer_.y = bind->y;
+    point_at("Cancel binding");
     tap(kEnter);
     tap(kEsc);
     EXPECT_TRUE(shows("press a key or Esc"));  // still open, still capturing
     EXPECT_EQ(state().capture_slot, 1);
+    expect_no_script_errors();
+}
+
+// Keys already down as F6 opens the menu are not pressed in it: Esc held does not close it again,
+// Enter held does not click the button under the cursor; let go and pressed anew, they do.
+TEST_F(MenuScript, EscOrEnterHeldAsTheMenuOpensDoesNothingUntilPressedAgain) {
+    track_a_car();
+    press_f6();
+    point_at("Front height +");
+    press_f6();
+    for (const int key : {kEsc, kEnter}) {
+        SCOPED_TRACE(key);
+        keys_.insert(key);
+        frames(2);
+        press_f6();  // F6 while the key stays down
+        frames(30);
+        EXPECT_TRUE(shows("Rakoda")) << "the menu stays open";
+        EXPECT_TRUE(stance_actions().empty());
+        keys_.erase(key);
+        frames(2);
+        tap(key);
+        if (key == kEnter) {
+            EXPECT_EQ(stance_actions().size(), 1u);  // pressed anew: a click
+            press_f6();
+        }
+        EXPECT_TRUE(menu_->last_frame().ops.empty()) << "closed";
+    }
     expect_no_script_errors();
 }
 
@@ -573,6 +823,147 @@ TEST_F(MenuScript, TheInputGuardWarningFollowsTheSnapshot) {
     pointer_.flags = 3;
     frame();
     EXPECT_FALSE(shows("Input guard incomplete"));
+}
+
+}  // namespace
+}  // namespace rakoda
+
+namespace rakoda {
+namespace {
+
+// The focus from the keyboard: the labels of the focused control's buttons.
+class MenuFocus : public MenuScript {
+  protected:
+    static constexpr int kTab = 0x09, kShift = 0x10, kPageDown = 0x22, kDown = 0x28;
+    void tap(std::initializer_list<int> keys) {
+        for (int key : keys) keys_.insert(key);
+        frames(3);
+        for (int key : keys) keys_.erase(key);
+        frames(2);
+    }
+    std::string focused() {
+        return menu_->evaluate(R"((function()
+            local m = Rakoda.menu
+            local s = m.drawn_stops[m.focus_index]
+            local labels = {}
+            for i = s.first, s.last do labels[#labels + 1] = m.drawn[i].label end
+            return table.concat(labels, "|")
+        end)())");
+    }
+};
+
+// Tab and Shift+Tab go round every control of a page in reading order, and so reach every
+// button the page draws; Page Down turns the page with the focus on its first control.
+TEST_F(MenuFocus, TabReachesEveryButtonOfEveryPageInReadingOrder) {
+    track_a_car();
+    press_f6();
+    EXPECT_EQ(focused(), "Front height -|Front height +|Front height reset");
+    tap({kTab});
+    EXPECT_EQ(focused(), "Rear height -|Rear height +|Rear height reset");
+    tap({kDown});
+    EXPECT_EQ(focused(), "Front camber -|Front camber +|Front camber reset");
+    tap({kShift, kTab});
+    tap({kShift, kTab});
+    tap({kShift, kTab});
+    EXPECT_EQ(focused(), "Stance|Profile|Loftra");  // the page tabs, above the page
+    tap({kShift, kTab});
+    EXPECT_EQ(focused(), "Close");
+    for (const char* page : {"Stance", "Profile", "Loftra"}) {
+        SCOPED_TRACE(page);
+        if (std::string(page) != "Stance") {
+            tap({kPageDown});
+            EXPECT_NE(focused().find(std::string(page) == "Profile" ? "Save" : "Save preset 1"),
+                      std::string::npos);
+        }
+        std::set<std::string> reached;
+        for (int i = 0; i < 40; ++i) {
+            std::string labels = focused();
+            for (std::size_t from = 0, bar;; from = bar + 1) {
+                bar = labels.find('|', from);
+                reached.insert(labels.substr(from, bar - from));
+                if (bar == std::string::npos) break;
+            }
+            tap({kTab});
+        }
+        for (const std::string& label : menu_->last_frame().labels())
+            EXPECT_EQ(reached.count(label), 1u) << label;
+        while (focused().rfind("Stance|", 0) == 0) tap({kTab});  // off the tabs, which keep it
+    }
+    expect_no_script_errors();
+}
+
+// The menu at 4K: twice the text and buttons of 1080 lines, and a click in the game window
+// lands on the button drawn there; at 720 lines it stays at its 1080 size.
+TEST_F(MenuFocus, TheMenuScalesWithTheSurfaceAndItsClicksFollow) {
+    track_a_car();
+    const auto text_size = [this](const std::string& text) {
+        for (const vornsim::DrawOp& op : menu_->last_frame().ops)
+            if (op.kind == vornsim::DrawOp::Kind::text && op.text == text) return op.size;
+        return 0.0;
+    };
+    press_f6();
+    EXPECT_EQ(text_size("Ride height"), 15.0);  // 720 lines: never below 1.0
+    menu_->set_screen_size(3840, 2160);
+    frame();
+    EXPECT_EQ(text_size("Ride height"), 30.0);
+    const std::optional<vornsim::MenuPoint> plus =
+        menu_->last_frame().button_center("Rear camber +");
+    ASSERT_TRUE(plus);
+    click_at(plus->x * pointer_.width / 3840, plus->y * pointer_.height / 2160);
+    ASSERT_EQ(stance_actions().size(), 1u);
+    EXPECT_EQ(stance_actions()[0].command_id, 10u);
+    expect_no_script_errors();
+}
+
+// Keys already held as F6 opens the menu are not pressed in it: Esc does not close it, Enter does
+// not press the focused button, until each is let go and pressed again.
+TEST_F(MenuFocus, KeysHeldAsTheMenuOpensCountOnlyOnceLetGo) {
+    constexpr int kEsc = 0x1B, kEnter = 0x0D;
+    track_a_car();
+    keys_.insert(kEsc);
+    keys_.insert(kEnter);
+    press_f6();
+    frames(30);
+    EXPECT_TRUE(held());
+    EXPECT_TRUE(stance_actions().empty());
+    keys_.erase(kEnter);
+    frames(2);
+    tap({kEnter});  // the focus is on the front ride height: Enter is its reset
+    ASSERT_EQ(stance_actions().size(), 1u);
+    EXPECT_EQ(stance_actions()[0].command_id, 12u);
+    keys_.erase(kEsc);
+    frames(2);
+    EXPECT_TRUE(held());
+    tap({kEsc});
+    EXPECT_FALSE(held());
+    expect_no_script_errors();
+}
+
+// While a preset key is being captured, no key moves the focus or presses a button.
+TEST_F(MenuFocus, DuringAKeyCaptureTheKeysAreTheCaptures) {
+    constexpr int kEnter = 0x0D;
+    track_a_car();
+    press_f6();
+    click("Loftra");
+    click("Bind preset 2");
+    ASSERT_EQ(state().capture_slot, 1);
+    const std::string before = focused();
+    const std::string file = command_file_text();
+    tap({kDown});
+    tap({kTab});
+    tap({kEnter});
+    tap({kPageDown});
+    EXPECT_EQ(focused(), before);
+    EXPECT_TRUE(shows("press a key or Esc"));
+    const auto airs = [](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find("air_"); at != std::string::npos;
+             at = text.find("air_", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(airs(command_file_text()), airs(file));  // air_bind_2 alone
+    expect_no_script_errors();
 }
 
 }  // namespace

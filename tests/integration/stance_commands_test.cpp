@@ -12,6 +12,7 @@
 #include "stance/status_line.h"
 #include "store/vehicle_key.h"
 #include "support/world_fixture.h"
+#include "ui/ui_state_block.h"
 
 namespace rakoda {
 namespace {
@@ -137,6 +138,61 @@ TEST_F(StanceCommands, SaveLoadResetAndErase) {
     command(stance_command::kErase);
     EXPECT_EQ(state().status_text, "Profile deleted; settings reset.");
     EXPECT_EQ(state().settings, StanceSettings{});
+}
+
+// The block's unsaved flag follows what the profile on disk holds, through each command that
+// changes either, a change of car and a Loftra preset.
+TEST_F(StanceCommands, TheUnsavedFlagFollowsTheProfileOnDisk) {
+    const auto unsaved = [this] {
+        host().tick(0.001);  // a publication
+        return (state().ui_bridge.block.state_flags & ui_state_flag::kUnsaved) != 0;
+    };
+    EXPECT_FALSE(unsaved());  // no profile, the stock stance
+    command(id_of("rear_height_up"), 3);
+    EXPECT_TRUE(unsaved());
+    command(id_of("rear_height_reset"));
+    EXPECT_FALSE(unsaved());
+    command(id_of("rear_height_up"), 3);
+    command(stance_command::kSave);
+    EXPECT_FALSE(unsaved());
+    command(stance_command::kReset);  // the profile still holds +15
+    EXPECT_TRUE(unsaved());
+    command(stance_command::kLoad);
+    EXPECT_FALSE(unsaved());
+    command(id_of("front_camber_down"));
+    EXPECT_TRUE(unsaved());
+
+    // Another car, without a profile; back in the first, its change is still unsaved.
+    const VehicleRef other = game().create_vehicle({0xff, "CD 34", 4});
+    game().enter_vehicle(other);
+    heavy_tick();
+    EXPECT_FALSE(unsaved());
+    game().leave_vehicle();
+    heavy_tick();
+    EXPECT_FALSE(unsaved());  // nothing tracked
+    game().enter_vehicle(car_);
+    heavy_tick();
+    EXPECT_TRUE(unsaved());
+
+    // A preset changes the settings as well; erase leaves nothing to differ from.
+    state().loftra_actions.push_back({"air_save_1", state().generation()});
+    heavy_tick();
+    command(stance_command::kLoad);
+    state().loftra_actions.push_back({"air_apply_1", state().generation()});
+    heavy_tick();
+    EXPECT_TRUE(unsaved());
+    command(stance_command::kErase);
+    EXPECT_FALSE(unsaved());
+    command(stance_command::kLoad);  // no profile: the stock stance is what the disk means
+    EXPECT_FALSE(unsaved());
+
+    // A profile that cannot be read: nothing is known to differ from.
+    std::ofstream(profiles() / profile_file_name({0xff, "EF 56"})) << "damaged";
+    game().enter_vehicle(game().create_vehicle({0xff, "EF 56", 4}));
+    heavy_tick();
+    command(id_of("front_height_up"));
+    ASSERT_FALSE(state().profile_read);
+    EXPECT_FALSE(unsaved());
 }
 
 TEST_F(StanceCommands, CapturesWriteFreshDirectories) {

@@ -297,6 +297,33 @@ std::uint64_t translation_of(std::uint64_t wheel) {
            wf::kPoseStride * peek<std::uint32_t>(wheel + wf::kPoseIndex);
 }
 
+// Phase 2 reads each wheel's position once more before storing it: a read that fails there,
+// here after the game's suspension routines ran for the wheel before, stops the write at that
+// wheel, and the next application finishes it.
+TEST_F(StanceWriter, APositionUnreadableBetweenThePhasesStopsTheWriteAtItsWheel) {
+    StanceSettings settings;
+    settings.front_height_mm = -20;
+    settings.front_track_width_mm = 20;
+    const std::uint64_t second_x = binding.wheels[1].translation_address;
+    game->after_next_call(vornsim::game_rva::kApplySuspensionHeight,
+                          [&] { game->short_read_at(second_x); });
+    EXPECT_FALSE(apply_stance(binding, settings, message));
+    EXPECT_EQ(message, "Wheel position read failed");
+    const vornsim::VehicleReport stopped = game->report(ref);
+    EXPECT_FLOAT_EQ(stopped.wheels[0].x_m, bind_report.wheels[0].x_m - 0.01f);  // outward
+    EXPECT_FLOAT_EQ(stopped.wheels[0].height_offset_m,
+                    bind_report.wheels[0].height_offset_m - 0.02f);
+    EXPECT_EQ(stopped.wheels[1].x_m, bind_report.wheels[1].x_m);
+    EXPECT_EQ(stopped.wheels[1].height_offset_m, bind_report.wheels[1].height_offset_m);
+
+    game->end_short_read_at(second_x);
+    ASSERT_TRUE(apply_stance(binding, settings, message)) << message;
+    const vornsim::VehicleReport done = game->report(ref);
+    EXPECT_FLOAT_EQ(done.wheels[0].x_m, stopped.wheels[0].x_m);  // not moved twice
+    EXPECT_FLOAT_EQ(done.wheels[1].x_m, bind_report.wheels[1].x_m + 0.01f);
+    EXPECT_FLOAT_EQ(done.wheels[1].height_offset_m, bind_report.wheels[1].height_offset_m - 0.02f);
+}
+
 TEST_F(StanceWriter, EveryRefusalLeavesEveryByteOfTheVehicleAlone) {
     const auto nothing_before = [](const vornsim::VehicleObjects&) {};
     const Refusal refusals[] = {
@@ -355,7 +382,7 @@ TEST_F(StanceWriter, EveryRefusalLeavesEveryByteOfTheVehicleAlone) {
         refusal.before_bind(game->objects(r));
         VehicleCapture capture;
         StanceBinding fresh;
-        ASSERT_TRUE(capture_vehicle(r, capture, false)) << refusal.name;
+        ASSERT_TRUE(capture_vehicle(r, capture)) << refusal.name;
         ASSERT_TRUE(bind_vehicle(capture, fresh, message)) << refusal.name << ": " << message;
         StanceSettings settings;
         refusal.after_bind(*game, r, settings);

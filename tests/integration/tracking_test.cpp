@@ -41,6 +41,29 @@ TEST_F(Tracking, EnteringAVehicleTracksAndAppliesIt) {
     EXPECT_GE(state().generation(), before + 1);
 }
 
+// The game's last vehicle need not be the one the player sits in: adoption's capture of that
+// other car is not taken for the player's, and commands and Save go to the car the player is in.
+TEST_F(Tracking, ThePlayersCarIsTrackedWhenTheGamesLastVehicleIsAnother) {
+    const VehicleRef other = game().create_vehicle({0xfe, "CD 34", 4});  // without a profile
+    const VehicleRef car = game().create_vehicle({0xff, "AB 12", 4});
+    game().enter_vehicle(car);
+    game().set_last_vehicle(other);
+    heavy_tick();
+    ASSERT_TRUE(state().tracked_key);
+    EXPECT_EQ(*state().tracked_key, (VehicleKey{0xff, "AB 12"}));
+    const vornsim::VehicleReport other_before = game().report(other);
+    const float car_before = game().report(car).wheels[0].height_offset_m;
+
+    command(*stance_command_id("front_height_up"));
+    EXPECT_FLOAT_EQ(game().report(car).wheels[0].height_offset_m, car_before + 0.005f);
+    command(stance_command::kSave);
+    EXPECT_TRUE(std::filesystem::exists(profiles() / profile_file_name({0xff, "AB 12"})));
+    EXPECT_FALSE(std::filesystem::exists(profiles() / profile_file_name({0xfe, "CD 34"})));
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(game().report(other).wheels[i].height_offset_m,
+                  other_before.wheels[i].height_offset_m);
+}
+
 TEST_F(Tracking, LightTicksWithATrackedVehicleAllocateNothing) {
     enter();
     host().tick(0.01);
@@ -87,9 +110,21 @@ TEST_F(Tracking, AnUnreadableProfileIsRetriedAndNothingIsWritten) {
                            "-200..200 mm"),
               1u);
     EXPECT_EQ(host().count(3, "Profile read pending; retrying automatically"), 1u);
+    const auto named = [&](const std::string& reason) {
+        return host().count(4, "Rakoda profile file " + profile_file_name(key) +
+                                   " in the profiles folder cannot be read: " + reason +
+                                   "; nothing is written to the car until it can be, or Erase "
+                                   "deletes it");
+    };
+    EXPECT_EQ(named("Profile axle adjustment outside -200..200 mm"), 1u);
     EXPECT_EQ(state().status_text, "Waiting for vehicle geometry...");
     EXPECT_FALSE(state().profile_read);
     EXPECT_EQ(to_text(game().report(car)), to_text(untouched));
+
+    // Damaged otherwise, with Windows line ends on the way: named again, once.
+    test::write_file(profiles() / profile_file_name(key), "schema=4\r\nmodel=00000000000000ff\r\n");
+    for (int i = 0; i < 3; ++i) heavy_tick();
+    EXPECT_EQ(named("Incomplete profile identity/schema"), 1u);
 
     // Once the file is mended, the silent retry picks it up and the stance is applied.
     StanceSettings good;
@@ -99,6 +134,14 @@ TEST_F(Tracking, AnUnreadableProfileIsRetriedAndNothingIsWritten) {
     EXPECT_TRUE(state().profile_read);
     EXPECT_EQ(state().settings, good);
     EXPECT_TRUE(state().geometry_applied);
+
+    // Damaged again and met by another car of the same key: a new episode, named again.
+    write_profile(key, bad);
+    game().leave_vehicle();
+    heavy_tick();
+    game().enter_vehicle(game().create_vehicle({0xff, "AB 12", 4}));
+    heavy_tick();
+    EXPECT_EQ(named("Profile axle adjustment outside -200..200 mm"), 2u);
 }
 
 // A stored preset used to get the vehicle's Loftra data loaded at once, and its step then wrote
@@ -179,6 +222,37 @@ TEST_F(Tracking, TheNextCarsDamagedProfileIsWaitedForAfterACarWhoseProfileWasRea
     EXPECT_FALSE(state().profile_read);
     EXPECT_FALSE(state().geometry_applied);
     EXPECT_EQ(host().count(3, "Profile read pending; retrying automatically"), 1u);
+}
+
+// Two cars in a row whose profiles cannot be read: the second shows its own presets on disk (here
+// none), never the first one's, whether the player left the first or got straight into the next.
+TEST_F(Tracking, TheNextCarWaitingForItsProfileShowsItsOwnPresetsNotThePreviousCars) {
+    const VehicleKey first{0xff, "AB 12"};
+    save_loftra_preset(airlift(), first, 1, StanceWorkingValues{-60, -35, 0, -40, 0, 10});
+    std::filesystem::create_directories(profiles());
+    for (const bool leave_between : {true, false}) {
+        SCOPED_TRACE(leave_between ? "left the first car" : "straight into the next");
+        const VehicleKey next{0xfe, leave_between ? "CD 34" : "EF 56"};
+        for (const VehicleKey& key : {first, next})
+            test::write_file(profiles() / profile_file_name(key), "schema=4\nmodel=00\n");
+        game().enter_vehicle(game().create_vehicle({first.model, first.plate, 4}));
+        heavy_tick();
+        ASSERT_FALSE(state().profile_read);
+        const UiStateBlock& block = state().ui_bridge.block;
+        ASSERT_EQ(block.stored_presets, 0b010u);
+        if (leave_between) {
+            game().leave_vehicle();
+            heavy_tick();
+        }
+        game().enter_vehicle(game().create_vehicle({next.model, next.plate, 4}));
+        heavy_tick();
+        ASSERT_EQ(state().tracked_key, next);
+        ASSERT_FALSE(state().profile_read);
+        EXPECT_EQ(block.stored_presets, 0u);
+        EXPECT_EQ(block.preset_values[1][0], 0);
+        game().leave_vehicle();
+        heavy_tick();
+    }
 }
 
 TEST_F(Tracking, EraseWhileTheProfileReadIsPendingDeletesItAndResets) {

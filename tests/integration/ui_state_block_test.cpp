@@ -46,8 +46,9 @@ TEST_F(UiStateBlockTest, ShowsTheTrackedVehicleAndItsSettings) {
     const std::size_t allocations = test::allocation_count();
     publish_ui_state(true);  // runs every tick: the plate and status are not copied to the heap
     EXPECT_EQ(test::allocation_count(), allocations);
-    EXPECT_EQ(block().state_flags,
-              ui_state_flag::kActive | ui_state_flag::kTracked | ui_state_flag::kProfileRead);
+    // Settings that are not the stock stance, and no profile read that holds them: unsaved.
+    EXPECT_EQ(block().state_flags, ui_state_flag::kActive | ui_state_flag::kTracked |
+                                       ui_state_flag::kProfileRead | ui_state_flag::kUnsaved);
     EXPECT_EQ(text(block().plate, 8), std::string("AB 12\0\0\0", 8));
     EXPECT_EQ(text(block().model_hex, 16), "000000001234abcd");
     EXPECT_EQ(block().front_height_mm, -35);
@@ -81,6 +82,27 @@ TEST_F(UiStateBlockTest, CutsTheStatusAndSplitsTheGeneration) {
     EXPECT_EQ(block().generation_low, static_cast<std::uint32_t>(generation));
     EXPECT_EQ(block().generation_high, static_cast<std::uint32_t>(generation >> 32));
     EXPECT_NE(block().generation_high, 0u);
+}
+
+// A status published before the latest change of selection is marked as the earlier vehicle's
+// until it changes; only its first 127 bytes count, as only they are shown.
+TEST_F(UiStateBlockTest, AStatusFromBeforeTheLatestChangeOfSelectionIsMarkedUntilItChanges) {
+    const auto earlier = [this] {
+        publish_ui_state(true);
+        return (block().state_flags & ui_state_flag::kEarlierStatus) != 0;
+    };
+    state().status_text = std::string(127, 's') + "a";
+    EXPECT_FALSE(earlier());
+    state().bump_generation();
+    EXPECT_TRUE(earlier());
+    state().status_text = std::string(127, 's') + "b";
+    EXPECT_TRUE(earlier());
+    state().status_text = "Settings applied.";
+    EXPECT_FALSE(earlier());
+    state().bump_generation();
+    state().bump_generation();
+    state().status_text = "Profile saved.";
+    EXPECT_FALSE(earlier());
 }
 
 TEST_F(UiStateBlockTest, ShutdownPublishesTheResetStateAsInactive) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/observation.h"
 #include "geometry/stance_writer.h"
 #include "platform/memory.h"
 #include "support/sim_world.h"
@@ -25,7 +26,9 @@ class Binding : public SimWorld {};
 TEST_F(Binding, CaptureReadsModelNormalizedPlateAndWheels) {
     const VehicleRef ref = game->create_vehicle({0xABCDEF01u, " rak 42 ", 4});
     VehicleCapture capture;
-    ASSERT_TRUE(capture_vehicle(ref, capture, true));
+    ASSERT_TRUE(capture_vehicle(ref, capture));
+    WheelSnapshots snapshots;
+    read_wheel_snapshots(capture, snapshots);
     EXPECT_EQ(capture.model, 0xABCDEF01u);
     EXPECT_EQ(capture.plate, "RAK 42");
     EXPECT_EQ(capture.wheel_count, 4u);
@@ -33,12 +36,12 @@ TEST_F(Binding, CaptureReadsModelNormalizedPlateAndWheels) {
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(capture.wheels[i].component_index, 30 + i);
         EXPECT_EQ(capture.wheels[i].wheel, game->objects(ref).wheels[i]);
-        EXPECT_EQ(capture.wheels[i].readable, 1);
+        EXPECT_TRUE(snapshots[i].readable);
     }
     // Compared as bits: the owner is a pointer, whose low half may read as a NaN.
     EXPECT_EQ(peek<std::uint32_t>(capture.wheels[1].wheel + wf::kOwner), [&] {
         std::uint32_t bits;
-        std::memcpy(&bits, capture.wheels[1].snapshot.data() + wf::kOwner, 4);
+        std::memcpy(&bits, snapshots[1].bytes.data() + wf::kOwner, 4);
         return bits;
     }());
 }
@@ -46,12 +49,12 @@ TEST_F(Binding, CaptureReadsModelNormalizedPlateAndWheels) {
 TEST_F(Binding, CaptureFailsWithoutAnyGameAccessOrAnUnusablePlate) {
     VehicleCapture capture;
     const std::uint64_t before = platform::read_system_calls();
-    EXPECT_FALSE(capture_vehicle(VehicleRef{}, capture, false));
+    EXPECT_FALSE(capture_vehicle(VehicleRef{}, capture));
     EXPECT_EQ(platform::read_system_calls(), before);
 
-    EXPECT_FALSE(capture_vehicle(VehicleRef{0x1234, 0x5678}, capture, false));  // no such vehicle
+    EXPECT_FALSE(capture_vehicle(VehicleRef{0x1234, 0x5678}, capture));  // no such vehicle
     const VehicleRef unplated = game->create_vehicle({0x77, "   ", 4});
-    EXPECT_FALSE(capture_vehicle(unplated, capture, false));
+    EXPECT_FALSE(capture_vehicle(unplated, capture));
     EXPECT_EQ(capture.vehicle, 0u);
 }
 
@@ -79,7 +82,7 @@ TEST_F(Binding, VehiclesWithoutFourWheelsAreCapturedButNotBound) {
     for (std::uint32_t wheels : {3u, 6u}) {
         const VehicleRef ref = game->create_vehicle({0x99, "TRIKE", wheels});
         VehicleCapture capture;
-        ASSERT_TRUE(capture_vehicle(ref, capture, false));
+        ASSERT_TRUE(capture_vehicle(ref, capture));
         EXPECT_EQ(capture.wheel_count, wheels);
         EXPECT_EQ(capture.plate, "TRIKE");
         EXPECT_EQ(capture.wheels[0].wheel, 0u);
@@ -161,7 +164,7 @@ TEST_F(Binding, RefusesWheelsThatDoNotBelongOrDoNotMakeSense) {
         const VehicleRef ref = game->create_vehicle();
         f.apply(game->objects(ref));
         VehicleCapture capture;
-        ASSERT_TRUE(capture_vehicle(ref, capture, false)) << f.name;
+        ASSERT_TRUE(capture_vehicle(ref, capture)) << f.name;
         StanceBinding binding;
         std::string message;
         EXPECT_FALSE(bind_vehicle(capture, binding, message)) << f.name;
@@ -270,6 +273,33 @@ TEST_F(Binding, LoweredSuspensionModeYieldsUntilCleared) {
     EXPECT_TRUE(apply_stance(binding, settings, message)) << message;
 }
 
+// Bit 0 of the wheel set's flags is the lowered mode; the game's other bits are its own, and a
+// write goes ahead under each of them. The Loftra step's own read of the mode agrees.
+TEST_F(Binding, OnlyBitZeroOfTheWheelSetFlagsIsTheLoweredMode) {
+    StanceBinding binding;
+    const VehicleRef ref = bind_new_vehicle(binding);
+    const std::uint64_t flags = game->objects(ref).wheel_set + vornsim::wheel_set_field::kFlags;
+    std::string message;
+    for (std::uint32_t bit = 0; bit < 32; ++bit) {
+        SCOPED_TRACE(bit);
+        poke<std::uint32_t>(flags, 1u << bit);
+        StanceSettings settings;
+        settings.rear_track_width_mm = 20 + 5 * static_cast<std::int32_t>(bit);
+        const std::vector<std::uint8_t> before = game->memory();
+        const float x = game->report(ref).wheels[2].x_m;
+        const bool applied = apply_stance(binding, settings, message);
+        EXPECT_EQ(read_lowered_mode(binding), bit == 0);
+        if (bit == 0) {
+            EXPECT_FALSE(applied);
+            EXPECT_EQ(message, "Native lowered-suspension mode active; Rakoda yields");
+            EXPECT_TRUE(game->memory() == before);
+        } else {
+            EXPECT_TRUE(applied) << message;
+            EXPECT_NE(game->report(ref).wheels[2].x_m, x);
+        }
+    }
+}
+
 TEST_F(Binding, VerifyNoticesAVehicleThatIsGoneOrReplaced) {
     StanceBinding binding;
     const VehicleRef ref = bind_new_vehicle(binding);
@@ -307,7 +337,7 @@ TEST_F(Binding, RebuiltWheelsRecoverWithTheirBindTimeValues) {
     EXPECT_EQ(message, "Wheel ownership, rig or suspension changed; geometry operation refused");
 
     VehicleCapture capture;
-    ASSERT_TRUE(capture_vehicle(ref, capture, false));
+    ASSERT_TRUE(capture_vehicle(ref, capture));
     ASSERT_TRUE(recover_binding(binding, capture, message)) << message;
     for (std::size_t i = 0; i < 4; ++i) {
         const WheelBinding& e = binding.wheels[i];
@@ -339,11 +369,11 @@ TEST_F(Binding, RecoveryRefusesAReplacedIdentityOrAnUnknownOverride) {
         {"reference reused for another plate",
          [](vornsim::SimGame& g, VehicleRef r, VehicleCapture& c) {
              g.reuse_reference(r, {0x51, "NEW 2", 4});
-             ASSERT_TRUE(capture_vehicle(r, c, false));
+             ASSERT_TRUE(capture_vehicle(r, c));
          }},
         {"same vehicle under another reference",
          [](vornsim::SimGame&, VehicleRef r, VehicleCapture& c) {
-             ASSERT_TRUE(capture_vehicle(r, c, false));
+             ASSERT_TRUE(capture_vehicle(r, c));
              c.ref.second += 1;
          }},
     };
@@ -351,7 +381,7 @@ TEST_F(Binding, RecoveryRefusesAReplacedIdentityOrAnUnknownOverride) {
         {"basis the game turned itself",
          [](vornsim::SimGame& g, VehicleRef r, VehicleCapture& c) {
              g.turn_wheel_basis(r, 2, 3.0f);
-             ASSERT_TRUE(capture_vehicle(r, c, false));
+             ASSERT_TRUE(capture_vehicle(r, c));
          }},
     };
     const auto refuses = [this](const Candidate& candidate, const char* expected) {
@@ -408,7 +438,7 @@ TEST_F(Binding, RecoveryCarriesPoseValuesOnlyOnTheSlotItWrote) {
     EXPECT_EQ(message, "Wheel ownership, rig or suspension changed; geometry operation refused");
 
     VehicleCapture capture;
-    ASSERT_TRUE(capture_vehicle(ref, capture, false));
+    ASSERT_TRUE(capture_vehicle(ref, capture));
     ASSERT_TRUE(recover_binding(binding, capture, message)) << message;
     EXPECT_EQ(binding.wheels[0].bind_x, at_bind.wheels[0].bind_x);
     EXPECT_EQ(binding.wheels[0].applied_track_offset, -0.05f);

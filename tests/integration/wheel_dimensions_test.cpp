@@ -174,6 +174,26 @@ TEST_F(WheelDimensions, BiggerAndWiderWheelsFollowInMeshesCollisionAndContact) {
     EXPECT_EQ(snapshot_dimension_counters().dimension_writes, 4u);
 }
 
+// A game whose radii setter rebuilds the wheel's collision part: the lookup made before the
+// write names a cylinder no longer in the composite, so the update must look again.
+TEST_F(WheelDimensions, ACollisionPartTheRadiiSetterMovedIsTheOneResized) {
+    bind();
+    game->set_radii_setter_repoints_collision(true);
+    for (const int front : {110, 120, 100}) {
+        SCOPED_TRACE(front);
+        ASSERT_TRUE(apply_stance(binding, wheels(front, 100, 100, 100), message)) << message;
+        const vornsim::WheelSizesReport r = game->wheel_sizes(ref);
+        for (std::size_t i = 0; i < 2; ++i) {
+            EXPECT_FLOAT_EQ(r.wheels[i].radius_m, kBindRadius * front / 100.0f);
+            EXPECT_FLOAT_EQ(r.wheels[i].cylinder_radius_m, r.wheels[i].radius_m);
+            EXPECT_FLOAT_EQ(r.wheels[i].cylinder_width_m, kBindWidth);
+            EXPECT_TRUE(r.wheels[i].cylinder_owned);
+        }
+    }
+    // The setter's own copy is the wheel's: nothing was ever cloned for the front wheels.
+    EXPECT_EQ(game->routine_calls(rvas::kCloneCompositePart), 0u);
+}
+
 TEST_F(WheelDimensions, BackToOneHundredRestoresTheBindSizesAndRefreshesContactLast) {
     // Written back by the run, or already back because the Mod Shop fitted the stock wheels:
     // either way the cylinders resized earlier follow.

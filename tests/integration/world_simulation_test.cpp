@@ -6,6 +6,12 @@
 // built-in camber, toe, height offset and native height reference, the id bits, the model and
 // where the objects lie.
 //
+// In every fourth seed each new vehicle finds Loftra presets on disk at the bounds of every range,
+// and now and then a preset is applied and the ticks run at one frame rate or an irregular one
+// for the move time: every glide of the tracked vehicle seen from its start that no world event,
+// fault or command interrupts ends on its target, with "Loftra preset reached.", within its move
+// time and one tick.
+//
 // Two promises it sets up itself: a basis the game turns behind the back of a binding is refused
 // ("Wheel bind basis changed; geometry write refused") and left alone until the wheels are bound
 // again; a clone the game ignores leaves a cylinder shared with the model, never to be resized.
@@ -33,6 +39,7 @@
 #include "geometry/stance_writer.h"
 #include "host/entry_points.h"
 #include "host/plugin_state.h"
+#include "host/tick.h"
 #include "loftra/loftra_commands.h"
 #include "loftra/loftra_files.h"
 #include "sim/game/sim_game.h"
@@ -86,6 +93,16 @@ struct Coverage {
     std::uint64_t basis_refusal_seeds = 0;
     std::uint64_t shared_refusals = 0;  // clones the game ignored, so the cylinder stayed shared
     std::uint64_t shared_refusal_seeds = 0;
+    std::uint64_t glides_landed = 0;  // glides watched from their start to their target
+};
+
+// A glide of the tracked vehicle, watched from the tick it began.
+struct GlideWatch {
+    std::uint64_t generation = 0;
+    StanceWorkingValues start;
+    StanceWorkingValues target;
+    double duration = 0.0;
+    double time = 0.0;  // motion time of the ticks so far
 };
 
 // A fault in force, and how many steps it has left.
@@ -98,7 +115,7 @@ struct ActiveFault {
 class WorldRun {
   public:
     WorldRun(std::uint64_t seed, Coverage& coverage)
-        : seed_(seed), rng_(seed), coverage_(coverage) {
+        : seed_(seed), rng_(seed), coverage_(coverage), bound_presets_(seed % 4 == 0) {
         temp_ = vornsim::make_temp_directory("rakoda-sim");
         host_ = std::make_unique<vornsim::StandInHost>();
         // The PE header at the usual place, right after the DOS header, far in, or across the
@@ -107,6 +124,8 @@ class WorldRun {
         vornsim::SimGame::Options options;
         options.pe_offset = kPeOffsets[below(6)];
         game_ = std::make_unique<vornsim::SimGame>(*host_, options);
+        // In a third of the games the radii setter moves the wheel's collision part elsewhere.
+        game_->set_radii_setter_repoints_collision(below(3) == 0);
         PluginInfo info{};
         started_ = vorn_plugin_init(test::plugin_api(*host_), &info) == 0;
         state().plugin_directory = temp_ / "rakoda";
@@ -158,8 +177,12 @@ class WorldRun {
         ADD_FAILURE() << out.str();
     }
 
-    // A world event or fault: the plugin needs two heavy ticks before its records are fresh.
-    void disturb() { quiet_heavy_ticks_ = 0; }
+    // A world event or fault: the plugin needs two heavy ticks before its records are fresh, and
+    // a glide may be interrupted.
+    void disturb() {
+        quiet_heavy_ticks_ = 0;
+        glide_.reset();
+    }
 
     void act() {
         expire_faults();
@@ -262,12 +285,31 @@ class WorldRun {
         const vornsim::VehicleDesign design = random_design();
         vehicles_.push_back(record(game_->create_vehicle(design), design));
         note("create " + describe(vehicles_.back()));
+        if (bound_presets_) store_bound_presets(vehicles_.back());
         disturb();
+    }
+    // Slot 1 every axle value at its lower bound, slot 2 at its upper, slot 3 the front low and
+    // the rear high; a vehicle whose Loftra data the plugin already holds keeps what it holds.
+    void store_bound_presets(const WorldVehicle& v) {
+        const std::optional<VehicleKey> key = key_of(v);
+        if (!key) return;
+        const double h = kAxleLimitMm, c = kCamberLimitTenths;
+        const StanceWorkingValues kBounds[] = {
+            {{-h, -c, -h, -h, -c, -h}}, {{h, c, h, h, c, h}}, {{-h, -c, -h, h, c, h}}};
+        for (std::size_t slot = 0; slot < kLoftraSlots; ++slot)
+            save_loftra_preset(*state().loftra_directory, *key, slot, kBounds[slot]);
+        note("presets at the bounds on disk for \"" + key->plate + "\"");
     }
     void enter() {
         const WorldVehicle& v = any_vehicle();
         game_->enter_vehicle(v.ref);
         note("enter " + describe(v));
+        // The game's last vehicle need not be the one the player sits in.
+        if (chance(10)) {
+            const WorldVehicle& other = any_vehicle();
+            game_->set_last_vehicle(other.ref);
+            note("the game names " + describe(other) + " the player's last vehicle");
+        }
         disturb();
     }
     void leave() {
@@ -413,6 +455,7 @@ class WorldRun {
     }
 
     void queue_commands() {
+        glide_.reset();
         static const std::uint64_t kFirstSize = *stance_command_id("front_diameter_up");
         const std::uint64_t count = 1 + below(5);
         std::string ids;
@@ -435,6 +478,8 @@ class WorldRun {
     }
     // The air suspension's words as the menu or a preset key sends them, and some it does not.
     void queue_loftra_commands() {
+        glide_.reset();
+        if (bound_presets_ && chance(50)) return glide();
         static const char* const kWords[] = {
             "air_save_1",    "air_save_2",      "air_save_3",     "air_apply_1", "air_apply_2",
             "air_apply_3",   "air_auto",        "air_moving",     "air_stopped", "air_parked",
@@ -450,6 +495,43 @@ class WorldRun {
             words += std::string(" ") + word;
         }
         note("queue" + words);
+    }
+    // In a four-wheel car the plugin can hold, a preset applied, and ticks at one frame rate, or
+    // an irregular one, for its move time.
+    void glide() {
+        std::vector<const WorldVehicle*> cars;
+        for (const WorldVehicle& v : vehicles_)
+            if (holdable(v)) cars.push_back(&v);
+        if (cars.empty()) return;
+        const WorldVehicle& car = *cars[below(cars.size())];
+        if (!state().tracked_key || state().tracked_capture.ref != car.ref) {
+            game_->enter_vehicle(car.ref);
+            note("enter " + describe(car));
+            disturb();
+            settle();
+        }
+        static const char* const kDurations[] = {"air_faster", "air_slower"};
+        std::string words;
+        for (std::uint64_t i = below(3); i > 0; --i) {
+            const char* word = kDurations[below(2)];
+            state().loftra_actions.push_back({word, state().generation()});
+            words += std::string(" ") + word;
+        }
+        const std::string apply = "air_apply_" + std::to_string(1 + below(kLoftraSlots));
+        state().loftra_actions.push_back({apply, state().generation()});
+        static const std::vector<double> kFrameTimes[] = {
+            {1.0 / 30.0}, {1.0 / 60.0}, {1.0 / 144.0}, {0.011, 0.043, 1.0 / 144.0, 0.0167, 0.003}};
+        const std::vector<double>& dts = kFrameTimes[below(std::size(kFrameTimes))];
+        note("queue" + words + " " + apply + ", then ticks of " + std::to_string(dts[0]) +
+             (dts.size() > 1 ? " and others" : "") + " s for the move time");
+        double time = 0.0;
+        for (std::size_t i = 0; time < 10.5; ++i) {
+            const double dt = dts[i % dts.size()];
+            if (!run_tick(dt)) return;
+            ++coverage_.ticks;
+            time += dt;
+            if (!glide_ && time > 0.1) break;  // landed, or never watched
+        }
     }
     // The game's speed and in-use readings, now and then not a usable number.
     void drive() {
@@ -477,7 +559,10 @@ class WorldRun {
 
     bool run_tick(double dt) {
         try {
-            if (host_->tick(dt)) return true;
+            if (host_->tick(dt)) {
+                watch_glide(dt);
+                return true;
+            }
             fail("the tick is no longer registered");
         } catch (...) {
             fail("an exception escaped the tick");
@@ -502,6 +587,41 @@ class WorldRun {
         // Ticks this long are always heavy ones.
         const bool heavy = !(dt < 0.5) || std::isnan(dt);
         if (heavy && faults_.empty() && !stand_down_) ++quiet_heavy_ticks_;
+    }
+
+    // A glide is watched from the tick it began while nothing stands in its way; it must end
+    // on its target no later than the tick after the one whose motion time reaches its move
+    // time. A glide of another preset that replaces it (the automatic mode) is watched anew.
+    void watch_glide(double dt) {
+        const PluginState& s = state();
+        const LoftraMotion& m = s.loftra.motion;
+        const bool quiet = s.tracked_key && faults_.empty() && !stand_down_;
+        if (glide_ && (!quiet || glide_->generation != s.generation() ||
+                       (m.running && (m.start != glide_->start || m.target != glide_->target ||
+                                      m.duration != glide_->duration))))
+            glide_.reset();
+        const double motion_dt = std::min(clamp_tick_time(dt), 0.1);  // the step's cap
+        if (!glide_) {
+            const WorldVehicle* v = quiet ? find(s.tracked_capture.ref) : nullptr;
+            if (v != nullptr && m.running && m.elapsed <= motion_dt && s.geometry_applied &&
+                !v->frozen && !lowered(*v))
+                glide_ = GlideWatch{s.generation(), m.start, m.target, m.duration, m.elapsed};
+            return;
+        }
+        const double before = glide_->time;
+        glide_->time += motion_dt;
+        if (m.running) {
+            if (before >= glide_->duration)
+                fail("a glide of " + std::to_string(glide_->duration) + " s has not landed after " +
+                     std::to_string(glide_->time) + " s (elapsed " + std::to_string(m.elapsed) +
+                     "): \"" + s.status_text + "\"");
+            return;
+        }
+        if (m.current != glide_->target) fail("a glide ended off its target");
+        if (s.status_text != "Loftra preset reached.")
+            fail("a glide ended with \"" + s.status_text + "\"");
+        ++coverage_.glides_landed;
+        glide_.reset();
     }
 
     // Two heavy ticks in a row, after which the plugin's records describe the world.
@@ -697,6 +817,9 @@ class WorldRun {
         if (s.tracked_key && s.tracked_capture.wheel_count != 4)
             fail("a vehicle with " + std::to_string(s.tracked_capture.wheel_count) +
                  " wheels is tracked");
+        if (quiet_heavy_ticks_ >= 2 && s.tracked_key &&
+            !(s.tracked_capture.ref == game_->occupied_vehicle()))
+            fail("a vehicle the player does not sit in is tracked");
         for (std::size_t i = 0; i < parked.size(); ++i) {
             // The game may reuse a parked vehicle's reference for one with other than four
             // wheels and the same identity; the record stays while the game says the vehicle
@@ -879,6 +1002,8 @@ class WorldRun {
     std::size_t clone_calls_ = 0;  // of the clone routine when last counted
     std::uint64_t basis_refusals_ = 0;
     std::uint64_t shared_refusals_ = 0;
+    bool bound_presets_ = false;
+    std::optional<GlideWatch> glide_;
 };
 
 TEST(WorldSimulation, EverySeedKeepsThePluginsPromises) {
@@ -896,7 +1021,8 @@ TEST(WorldSimulation, EverySeedKeepsThePluginsPromises) {
               << coverage.geometry_checks << " wheel geometry checks, " << coverage.basis_refusals
               << " turned-basis refusals in " << coverage.basis_refusal_seeds << " seeds, "
               << coverage.shared_refusals << " shared-cylinder refusals in "
-              << coverage.shared_refusal_seeds << " seeds\n";
+              << coverage.shared_refusal_seeds << " seeds, " << coverage.glides_landed
+              << " glides watched to their target\n";
 }
 
 }  // namespace

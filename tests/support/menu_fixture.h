@@ -74,11 +74,17 @@ class MenuFixture : public UiFixture {
         keys_.erase(kF6);
         frames(2);
     }
-    // A press and release at the centre of the button the last frame drew with `label`.
-    void click(const std::string& label) {
+    // The pointer over the centre of the button the last frame drew with `label`, not pressed.
+    void point_at(const std::string& label) {
         const std::optional<vornsim::MenuPoint> at = menu_->last_frame().button_center(label);
         ASSERT_TRUE(at) << "no button " << label;
-        click_at(at->x, at->y);
+        pointer_.x = at->x;
+        pointer_.y = at->y;
+    }
+    // A press and release there.
+    void click(const std::string& label) {
+        point_at(label);
+        if (!::testing::Test::HasFatalFailure()) click_at(pointer_.x, pointer_.y);
     }
     void click_at(int x, int y) {
         pointer_.x = pointer_.press_x = x;

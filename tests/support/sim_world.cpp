@@ -8,7 +8,7 @@ VehicleRef SimWorld::bind_new_vehicle(StanceBinding& binding, const vornsim::Veh
     const VehicleRef ref = game->create_vehicle(design);
     VehicleCapture capture;
     std::string message;
-    EXPECT_TRUE(capture_vehicle(ref, capture, false));
+    EXPECT_TRUE(capture_vehicle(ref, capture));
     EXPECT_TRUE(bind_vehicle(capture, binding, message)) << message;
     return ref;
 }

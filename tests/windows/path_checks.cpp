@@ -80,7 +80,8 @@ void check_script_and_capture(const fs::path& game) {
     CHECK(fs::exists(game / L"scripts" / L"rakoda.luau"));
     CHECK(plugin_state().ui_bridge.command_file_path.native() ==
           L"\\\\?\\" + (game / L"scripts" / L".data" / L"rakoda.json").native());
-    write_observation(prefixed / L"diagnostics" / L"capture_1", VehicleCapture{});
+    write_observation(prefixed / L"diagnostics" / L"capture_1", VehicleCapture{},
+                      WheelSnapshots{});
     CHECK(fs::exists(plugin / L"diagnostics" / L"capture_1" / L"observation.txt"));
 }
 

@@ -32,19 +32,20 @@ class Observation : public ::testing::Test {
             WheelSlot& slot = capture_.wheels[i];
             slot.component_index = 30 + i;
             slot.wheel = wheels[i];
-            slot.readable = wheels[i] != 0;
-            slot.snapshot.fill(static_cast<std::uint8_t>(0x40 + i));
+            snapshots_[i].readable = wheels[i] != 0;
+            snapshots_[i].bytes.fill(static_cast<std::uint8_t>(0x40 + i));
         }
     }
     void TearDown() override { fs::remove_all(dir_); }
 
     fs::path dir_;
     VehicleCapture capture_;
+    WheelSnapshots snapshots_;
 };
 
 TEST_F(Observation, WritesTheTextAndOneSnapshotPerReadableWheel) {
     const fs::path out = dir_ / "diagnostics" / "1-1";
-    write_observation(out, capture_);
+    write_observation(out, capture_, snapshots_);
     EXPECT_EQ(read(out / "observation.txt"),
               "Read-only wheel observation; no stance writes\n"
               "model=12ab\nplate=ABC123\nhandle=1a:0\nvehicle=5f0\nwheel_count=4\n"
@@ -55,10 +56,10 @@ TEST_F(Observation, WritesTheTextAndOneSnapshotPerReadableWheel) {
 }
 
 TEST_F(Observation, ASecondCaptureReplacesTheFiles) {
-    write_observation(dir_, capture_);
-    for (WheelSlot& slot : capture_.wheels) slot.readable = 0;
+    write_observation(dir_, capture_, snapshots_);
+    for (WheelSnapshot& s : snapshots_) s.readable = false;
     capture_.plate = "XY";
-    write_observation(dir_, capture_);
+    write_observation(dir_, capture_, snapshots_);
     const std::string text = read(dir_ / "observation.txt");
     EXPECT_NE(text.find("plate=XY\n"), std::string::npos);
     EXPECT_EQ(text.find("ABC123"), std::string::npos);
@@ -69,21 +70,21 @@ TEST_F(Observation, ASecondCaptureReplacesTheFiles) {
 TEST_F(Observation, RefusalsNameTheirStep) {
     std::ofstream(dir_ / "file") << "x";
     try {
-        write_observation(dir_ / "file" / "capture", capture_);
+        write_observation(dir_ / "file" / "capture", capture_, snapshots_);
         ADD_FAILURE() << "a file in the way was accepted";
     } catch (const fs::filesystem_error& e) {
         EXPECT_NE(std::string(e.what()).find("create_directories"), std::string::npos);
     }
     fs::create_directories(dir_ / "blocked" / "observation.txt");
     try {
-        write_observation(dir_ / "blocked", capture_);
+        write_observation(dir_ / "blocked", capture_, snapshots_);
         ADD_FAILURE() << "a directory in place of the text file was accepted";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Cannot create diagnostic observation");
     }
     fs::create_directories(dir_ / "wheels" / "wheel_30.bin");
     try {
-        write_observation(dir_ / "wheels", capture_);
+        write_observation(dir_ / "wheels", capture_, snapshots_);
         ADD_FAILURE() << "a directory in place of a wheel file was accepted";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Incomplete wheel diagnostic");
@@ -102,7 +103,7 @@ TEST_F(Observation, WritesThatFailOnAFullDiskAreReported) {
         fs::create_directories(out);
         fs::create_symlink("/dev/full", out / c.file);
         try {
-            write_observation(out, capture_);
+            write_observation(out, capture_, snapshots_);
             ADD_FAILURE() << c.file << ": a failed write was reported as written";
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), c.message);

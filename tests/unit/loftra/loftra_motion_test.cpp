@@ -35,6 +35,53 @@ TEST(LoftraMotion, ArrivesAfterItsDurationWithLongTicksCappedAtATenth) {
     EXPECT_EQ(m.duration, 10.0);
 }
 
+// Rounding must never carry a value past its target: a target on a bound would be refused by
+// the writer, and the glide would stall one step before its end for good.
+TEST(LoftraMotion, EveryStepStaysBetweenStartAndTargetAndTheLastStoresTheTarget) {
+    const StanceWorkingValues lowest{{-200, -150, -200, -200, -150, -200}};
+    const StanceWorkingValues highest{{200, 150, 200, 200, 150, 200}};
+    const StanceWorkingValues odd{{-199.9, 37.5, 0.3, 1e-3, -149.99, 123.456}};
+    const std::pair<StanceWorkingValues, StanceWorkingValues> moves[] = {
+        {kHigh, lowest},   {kLow, highest}, {lowest, highest},
+        {highest, lowest}, {odd, lowest},   {odd, highest}};
+    for (const auto& [from, to] : moves)
+        for (double dt : {1.0 / 30.0, 1.0 / 60.0, 1.0 / 144.0, 0.0173})
+            for (std::int32_t duration_ms : {250, 1000, 2000, 3300, 10000})
+                for (std::int32_t order : {0, 1}) {
+                    LoftraMotion m;
+                    start_motion(m, from, to, duration_ms, order);
+                    int ticks = 0;
+                    while (m.running && ticks < 2000) {
+                        step_motion(m, dt);
+                        ++ticks;
+                        for (std::size_t k = 0; k < 6; ++k) {
+                            ASSERT_GE(m.current[k], std::min(from[k], to[k]))
+                                << k << " dt " << dt << " ms " << duration_ms << " tick " << ticks;
+                            ASSERT_LE(m.current[k], std::max(from[k], to[k]))
+                                << k << " dt " << dt << " ms " << duration_ms << " tick " << ticks;
+                        }
+                    }
+                    ASSERT_FALSE(m.running) << dt << " " << duration_ms;
+                    EXPECT_EQ(m.current, to) << dt << " " << duration_ms;
+                    // Within the move time, and one tick more for the sum of the tick times.
+                    EXPECT_LE(ticks, std::ceil(duration_ms / 1000.0 / dt) + 1) << dt;
+                }
+}
+
+// A new preset at 99 % starts from where the car is and lands on its own target.
+TEST(LoftraMotion, AGlideInterruptedAt99PercentStartsFromWhereItIsAndLands) {
+    const StanceWorkingValues lowest{{-200, -150, -200, -200, -150, -200}};
+    const StanceWorkingValues highest{{200, 150, 200, 200, 150, 200}};
+    LoftraMotion m;
+    start_motion(m, highest, lowest, 2000, 0);
+    while (motion_progress(m) < 0.99) step_motion(m, 1.0 / 60.0);
+    const StanceWorkingValues reached = m.current;
+    start_motion(m, reached, highest, 2000, 1);
+    EXPECT_EQ(m.start, reached);
+    EXPECT_EQ(ticks_until_arrival(m, 1.0 / 144.0), 289);  // 2 s of 1/144 s, and one for the sum
+    EXPECT_EQ(m.current, highest);
+}
+
 TEST(LoftraMotion, HalfwayValuesDependOnTheOrder) {
     LoftraMotion m;
     start_motion(m, kHigh, kLow, 1000, 0);
