@@ -175,6 +175,11 @@ if(NOT EXISTS "${RAKODA_LUAU_ARCHIVE}")
     "folder with third_party/luau-0.735.tar.gz beside this checkout, or point "
     "-DRAKODA_LUAU_ARCHIVE=FILE at a copy of the same archive (sha256 ${RAKODA_LUAU_SHA256}).")
 endif()
+file(SHA256 "${RAKODA_LUAU_ARCHIVE}" _rakoda_luau_archive_sha256)
+if(NOT _rakoda_luau_archive_sha256 STREQUAL RAKODA_LUAU_SHA256)
+  message(FATAL_ERROR "${RAKODA_LUAU_ARCHIVE} is not Luau 0.735's archive: its sha256 is "
+                      "${_rakoda_luau_archive_sha256}, expected ${RAKODA_LUAU_SHA256}.")
+endif()
 
 if(DEFINED ENV{RAKODA_LUAU_CACHE})
   set(_rakoda_luau_cache_default "$ENV{RAKODA_LUAU_CACHE}")
@@ -204,7 +209,6 @@ endif()
 # What an entry is built from; a change to any of it is another entry.
 file(REAL_PATH "${CMAKE_CXX_COMPILER}" _rakoda_compiler)
 file(SHA256 "${_rakoda_compiler}" _rakoda_compiler_sha256)
-file(SHA256 "${CMAKE_CURRENT_LIST_FILE}" _rakoda_recipe_sha256)
 set(_rakoda_toolchain_sha256 none)
 if(CMAKE_TOOLCHAIN_FILE)
   file(SHA256 "${CMAKE_TOOLCHAIN_FILE}" _rakoda_toolchain_sha256)
@@ -212,7 +216,8 @@ endif()
 string(TOUPPER "${CMAKE_BUILD_TYPE}" _rakoda_config)
 string(JOIN "\n" _rakoda_luau_description
   "archive ${RAKODA_LUAU_SHA256}"
-  "recipe ${_rakoda_recipe_sha256}"
+  # Raised when Luau is built here in a way that the other lines do not tell.
+  "recipe 1"
   "system ${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESSOR} toolchain ${_rakoda_toolchain_sha256}"
   "compiler ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} ${_rakoda_compiler} ${_rakoda_compiler_sha256}"
   "build type ${CMAKE_BUILD_TYPE}"
@@ -229,7 +234,7 @@ set(_rakoda_luau_entry "${_rakoda_luau_cache}/0.735-${_rakoda_luau_key}")
 set(_rakoda_luau_links "${CMAKE_BINARY_DIR}/luau")
 set(_rakoda_luau_built "${CMAKE_BINARY_DIR}/luau/built")
 
-# The recipe the steps run with; the built files' names are known once generated.
+# What the build steps run with.
 set(_rakoda_luau_recipe "${_rakoda_luau_links}/recipe.cmake")
 set(_rakoda_recipe_text "")
 foreach(_rakoda_variable CMAKE_STATIC_LIBRARY_PREFIX CMAKE_STATIC_LIBRARY_SUFFIX
@@ -316,6 +321,7 @@ function(rakoda_luau_in_tree)
 endfunction()
 rakoda_luau_in_tree()
 if(NOT _rakoda_luau_cache OR CMAKE_CONFIGURATION_TYPES)
+  add_custom_target(luau_libraries)
   return()
 endif()
 # What the step stores, gathered into the entry's layout in this build folder.
