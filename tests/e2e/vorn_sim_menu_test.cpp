@@ -118,9 +118,11 @@ TEST(VornSimMenu, TheMenuPicturesTourDrawsWhatEachPictureIsAbout) {
         {"menu-presets.svg", ">Nothing stored yet: Save keeps the current stance here.</text>"},
         {"menu-limit.svg", ">Front ride height is at its lowest, -200 mm.</text>"},
         {"menu-limit.svg", ">not saved</text>"},
-        {"menu-closed-unsaved.svg", ">Rakoda: this car's stance is not saved. F6, then Save, keeps it."},
+        {"menu-closed-unsaved.svg",
+         ">Rakoda: this car's stance is not saved. F6, then Save, keeps it."},
         {"menu-no-plate.svg", ">This car has no readable number plate, so it can have no profile."},
-        {"menu-damaged.svg", ">Mend the file, or Erase on the Profile page (its Loftra presets go too)."},
+        {"menu-damaged.svg",
+         ">Mend the file, or Erase on the Profile page (its Loftra presets go too)."},
         {"menu-erase.svg", ">Again within 4 s deletes the profile and Loftra presets.</text>"},
     };
     for (const auto& [file, text] : pictures)

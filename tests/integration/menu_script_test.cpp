@@ -234,7 +234,8 @@ TEST_F(MenuScript, AnUnreadProfileIsNamedAndThePresetsExplainThemselves) {
     const char* why = "Nothing changes on this car until its profile can be read.";
     EXPECT_TRUE(shows(unread));
     EXPECT_TRUE(shows(way_out));
-    for (const char* label : {"Front height +", "Rear camber -", "Front wheel width reset", "Save"}) {
+    for (const char* label :
+         {"Front height +", "Rear camber -", "Front wheel width reset", "Save"}) {
         click(label);
         EXPECT_TRUE(shows(why)) << label;
     }
