@@ -294,9 +294,8 @@ class WorldRun {
         const std::optional<VehicleKey> key = key_of(v);
         if (!key) return;
         const double h = kAxleLimitMm, c = kCamberLimitTenths;
-        const StanceWorkingValues kBounds[] = {{{-h, -c, -h, -h, -c, -h}},
-                                               {{h, c, h, h, c, h}},
-                                               {{-h, -c, -h, h, c, h}}};
+        const StanceWorkingValues kBounds[] = {
+            {{-h, -c, -h, -h, -c, -h}}, {{h, c, h, h, c, h}}, {{-h, -c, -h, h, c, h}}};
         for (std::size_t slot = 0; slot < kLoftraSlots; ++slot)
             save_loftra_preset(*state().loftra_directory, *key, slot, kBounds[slot]);
         note("presets at the bounds on disk for \"" + key->plate + "\"");
