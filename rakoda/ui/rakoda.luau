@@ -1478,7 +1478,9 @@ local function menu_frame()
 	local state, problem = sound_state()
 	local opening = not menu.open
 	if opening then open_menu() end
-	if read_input(opening) or pressed and not opening then
+	-- as it opens, a pad not asked while closed may show the chord again: that does not close it
+	local chord = read_input(opening)
+	if not opening and (chord or pressed) then
 		close_menu(state)
 		return
 	end

@@ -373,9 +373,11 @@ TEST_P(MenuHands, PadsDriveTheMenuAndTheirOddInputDoesNothingElse) {
     set_pad(0, 0);
     set_pad(1, kPadA);  // held as it comes and as the menu opens: not a press
     frames(2);
+    set_pad(0, kPadChord);  // the chord on two pads at once opens the menu once
     set_pad(1, kPadChord | kPadA);
     frames(180);
     EXPECT_EQ(menu_->state_field("input_held"), "true");
+    set_pad(0, 0);
     set_pad(1, kPadA);
     frames(2);
     EXPECT_EQ(menu_->state_field("input_held"), "true");

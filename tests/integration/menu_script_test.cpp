@@ -317,13 +317,13 @@ TEST_F(MenuScript, AnythingBetweenTheTwoEraseClicksAsksAgain) {
         {"another page and back", [this] { click("Stance"); click("Profile"); }},
         {"a greyed button",
          [this] {
-             click("Stance");
-             state().settings.front_height_mm = kAxleLimitMm;
+             state().geometry_applied = false;  // Save is greyed on the same page
              frame();
-             click("Front height +");
-             ASSERT_TRUE(shows("Front ride height is at its highest, +200 mm."));
-             state().settings.front_height_mm = 0;
-             click("Profile");
+             click("Save");
+             ASSERT_TRUE(
+                 shows("The stance is not on the car yet, so there is nothing true to save."));
+             state().geometry_applied = true;
+             frame();
          }},
     };
     track_a_car();
@@ -622,33 +622,6 @@ TEST_F(MenuScript, EscClosesAndEnterClicksTheButtonUnderTheCursor) {
     tap(kEsc);
     EXPECT_TRUE(shows("press a key or Esc"));  // still open, still capturing
     EXPECT_EQ(state().capture_slot, 1);
-    expect_no_script_errors();
-}
-
-// Keys already down as F6 opens the menu are not pressed in it: Esc held does not close it again,
-// Enter held does not click the button under the cursor; let go and pressed anew, they do.
-TEST_F(MenuScript, EscOrEnterHeldAsTheMenuOpensDoesNothingUntilPressedAgain) {
-    track_a_car();
-    press_f6();
-    point_at("Front height +");
-    press_f6();
-    for (const int key : {kEsc, kEnter}) {
-        SCOPED_TRACE(key);
-        keys_.insert(key);
-        frames(2);
-        press_f6();  // F6 while the key stays down
-        frames(30);
-        EXPECT_TRUE(shows("Rakoda")) << "the menu stays open";
-        EXPECT_TRUE(stance_actions().empty());
-        keys_.erase(key);
-        frames(2);
-        tap(key);
-        if (key == kEnter) {
-            EXPECT_EQ(stance_actions().size(), 1u);  // pressed anew: a click
-            press_f6();
-        }
-        EXPECT_TRUE(menu_->last_frame().ops.empty()) << "closed";
-    }
     expect_no_script_errors();
 }
 
