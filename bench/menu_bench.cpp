@@ -1,6 +1,7 @@
-// Cost of one frame of the shipped menu script in the stand-in Luau runtime: closed (the F6
-// check alone) and open on each page, against this plugin's block. Each iteration publishes the
-// block first, as every tick does, so the script reads a new copy each frame as in the game.
+// Cost of one frame of the shipped menu script in the stand-in Luau runtime, with one pad
+// connected and at rest: closed (F6, and one of the four pads for its chord) and open on each
+// page, against this plugin's block. Each iteration publishes the block first, as every tick
+// does, so the script reads a new copy each frame as in the game.
 // Counters: Luau VM instructions and bytes allocated in one frame (collector stopped).
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include "host/plugin_state.h"
 #include "sim/host/game_folder.h"
 #include "sim/host/menu_script_host.h"
+#include "sim/os/desktop.h"
 #include "ui/ui_publish.h"
 #include "ui/ui_script_install.h"
 
@@ -36,12 +38,14 @@ class InstalledMenu {
         state.profile_read = true;
         state.status_text = "Setting updated.";
         rakoda::publish_ui_state(true);
+        vornsim::os::set_pad(0, vornsim::os::PadInput{});
         host_ = std::make_unique<vornsim::MenuScriptHost>(
             root_ / "scripts", [this](int key) { return keys_.count(key) > 0; });
         host_->load();
     }
     ~InstalledMenu() {
         host_.reset();
+        vornsim::os::set_pad(0, vornsim::os::PadInput{false});
         rakoda::plugin_state().tracked_key.reset();
         fs::remove_all(root_);
     }

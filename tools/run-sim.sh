@@ -8,6 +8,6 @@ bash tools/setup.sh
 echo "== configure: build/default"
 cmake --preset default >/dev/null
 echo "== build: vorn-sim and the plugin"
-cmake --build --preset default --target vorn-sim rakoda
+cmake --build --preset default --target vorn-sim rakoda luau_libraries
 echo "== vorn-sim ${*:-(the default tour)}"
 exec ./build/default/sim/vorn-sim "$@"

@@ -18,7 +18,8 @@ void run_host_frame(StandInHost& host, SimGame& game, MenuScriptHost& menu, doub
     game.input().frame();
     if (order == FrameOrder::tick_first) host.tick(dt);
     const ClientArea area = game_client_area(game);
-    if (area.width > 0 && area.height > 0) menu.set_screen_size(area.width, area.height);
+    if (area.width > 0 && area.height > 0 && !menu.surface_fixed())
+        menu.set_screen_size(area.width, area.height);
     menu.frame();
     if (order == FrameOrder::script_first) host.tick(dt);
 }

@@ -9,6 +9,7 @@
 #include "luacode.h"
 #include "lualib.h"
 #include "sim/os/clock.h"
+#include "sim/os/desktop.h"
 #include "sim/os/own_memory.h"
 
 namespace vornsim {
@@ -134,6 +135,7 @@ void MenuScriptHost::open_runtime() {
                                   {"write_data_file", write_data_file},
                                   {"on_frame", on_frame},
                                   {"key_down", key_down},
+                                  {"pad", pad},
                                   {"screen_size", screen_size},
                                   {"fill_rect", fill_rect},
                                   {"line", line},
@@ -249,6 +251,11 @@ void MenuScriptHost::set_screen_size(int width, int height) {
     height_ = height;
 }
 
+void MenuScriptHost::set_surface(int width, int height) {
+    surface_fixed_ = width > 0 && height > 0;
+    if (surface_fixed_) set_screen_size(width, height);
+}
+
 std::string MenuScriptHost::evaluate(const std::string& expression) {
     if (!script_ || module_ref_ == LUA_NOREF) return "error: no script";
     const std::string chunk = "local Rakoda = ...; return tostring(" + expression + ")";
@@ -347,6 +354,24 @@ int MenuScriptHost::key_down(lua_State* L) {
     const int key = luaL_checkinteger(L, 1);
     lua_pushboolean(L, host.keys_ && key > 0 && key < 256 && host.keys_(static_cast<int>(key)));
     return 1;
+}
+
+// pad(index): pad 0 to 3 as the host reads it, not through the game's input: its buttons
+// (XInput's wButtons), triggers (0 to 255) and sticks (-32768 to 32767, left x and y, right x
+// and y); nothing when the pad is absent.
+int MenuScriptHost::pad(lua_State* L) {
+    const int index = luaL_checkinteger(L, 1);
+    if (index < 0 || index > 3) return 0;
+    const os::PadInput in = os::pad(static_cast<std::uint32_t>(index));
+    if (!in.connected) return 0;
+    lua_pushinteger(L, in.buttons);
+    lua_pushinteger(L, in.left_trigger);
+    lua_pushinteger(L, in.right_trigger);
+    lua_pushinteger(L, in.left_x);
+    lua_pushinteger(L, in.left_y);
+    lua_pushinteger(L, in.right_x);
+    lua_pushinteger(L, in.right_y);
+    return 7;
 }
 
 int MenuScriptHost::screen_size(lua_State* L) {

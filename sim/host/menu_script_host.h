@@ -1,9 +1,9 @@
 #pragma once
 // The stand-in for the host's script runtime: Luau, sandboxed, running the installed menu script
 // with the host functions its adapter reaches (the `vorn` table): memory of this process, the data
-// file in the scripts' ".data" folder, key state, the screen size, drawing recorded per frame, and
-// the frame callback, called once per host frame. A script that runs past its allowance of steps
-// in one frame or of memory is stopped, as a host stops a runaway script.
+// file in the scripts' ".data" folder, key state, the pads, the screen size, drawing recorded per
+// frame, and the frame callback, called once per host frame. A script that runs past its allowance
+// of steps in one frame or of memory is stopped, as a host stops a runaway script.
 
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +60,10 @@ class MenuScriptHost {
     MemoryReads memory_reads() const { return memory_reads_; }
 
     void set_screen_size(int width, int height);
+    // A surface of its own size (a game that renders at another size than its window), or back
+    // to the window's size with 0, 0.
+    void set_surface(int width, int height);
+    bool surface_fixed() const { return surface_fixed_; }
     // The next `count` reads of 4 bytes (the block's sequence) see it odd, as while the plugin
     // writes the block.
     void tear_block_reads(std::size_t count) { torn_reads_ = count; }
@@ -84,6 +88,7 @@ class MenuScriptHost {
     static int write_data_file(lua_State* L);
     static int on_frame(lua_State* L);
     static int key_down(lua_State* L);
+    static int pad(lua_State* L);
     static int screen_size(lua_State* L);
     static int fill_rect(lua_State* L);
     static int line(lua_State* L);
@@ -126,6 +131,7 @@ class MenuScriptHost {
     std::size_t raising_texts_ = 0;
     int width_ = 1280;
     int height_ = 720;
+    bool surface_fixed_ = false;
 };
 
 }  // namespace vornsim

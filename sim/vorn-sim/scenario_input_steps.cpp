@@ -7,7 +7,6 @@
 #include "scenario_runner.h"
 #include "sim/host/host_frame.h"
 #include "sim/os/desktop.h"
-#include "sim/os/xinput.h"
 
 namespace vornsim {
 namespace {
@@ -20,9 +19,9 @@ struct KeyName {
     int vk;
 };
 constexpr KeyName kNamedKeys[] = {
-    {"Esc", 0x1B},  {"Enter", 0x0D},   {"Space", 0x20},   {"Tab", 0x09}, {"Shift", 0x10},
-    {"Ctrl", 0x11}, {"Alt", 0x12},     {"Left", 0x25},    {"Up", 0x26},  {"Right", 0x27},
-    {"Down", 0x28}, {"LButton", 0x01}, {"RButton", 0x02},
+    {"Esc", 0x1B},  {"Enter", 0x0D},   {"Space", 0x20},   {"Tab", 0x09},    {"Shift", 0x10},
+    {"Ctrl", 0x11}, {"Alt", 0x12},     {"Left", 0x25},    {"Up", 0x26},     {"Right", 0x27},
+    {"Down", 0x28}, {"LButton", 0x01}, {"RButton", 0x02}, {"PageUp", 0x21}, {"PageDown", 0x22},
 };
 
 std::string key_name(int vk) {
@@ -56,6 +55,18 @@ int button(const ScenarioStep& step, std::size_t word) {
     throw ScenarioError(step.line, "not a mouse button: " + name);
 }
 
+// XInput's button bits by the names a scenario gives them.
+struct PadButtonName {
+    std::uint16_t bit;
+    const char* name;
+};
+constexpr PadButtonName kPadButtonNames[] = {
+    {0x0001, "Up"},   {0x0002, "Down"}, {0x0004, "Left"}, {0x0008, "Right"}, {0x0010, "Start"},
+    {0x0020, "Back"}, {0x0040, "L3"},   {0x0080, "R3"},   {0x0100, "LB"},    {0x0200, "RB"},
+    {0x1000, "A"},    {0x2000, "B"},    {0x4000, "X"},    {0x8000, "Y"},
+};
+
+// "A+LB", "none", or bits as 0x hex (also those no pad has).
 std::uint16_t pad_buttons(const ScenarioStep& step, const std::string& text) {
     if (text == "none") return 0;
     std::uint16_t buttons = 0;
@@ -63,16 +74,20 @@ std::uint16_t pad_buttons(const ScenarioStep& step, const std::string& text) {
     for (;;) {
         const std::size_t plus = text.find('+', from);
         const std::string part = text.substr(from, plus == std::string::npos ? plus : plus - from);
-        if (part == "A")
-            buttons |= os::XINPUT_GAMEPAD_A;
-        else if (part == "B")
-            buttons |= os::XINPUT_GAMEPAD_B;
-        else if (part == "X")
-            buttons |= os::XINPUT_GAMEPAD_X;
-        else if (part == "Y")
-            buttons |= os::XINPUT_GAMEPAD_Y;
-        else
-            throw ScenarioError(step.line, "not a pad button: " + part);
+        bool known = false;
+        for (const auto& [bit, name] : kPadButtonNames) {
+            if (part != name) continue;
+            buttons |= bit;
+            known = true;
+        }
+        if (!known && part.rfind("0x", 0) == 0) {
+            try {
+                buttons |= static_cast<std::uint16_t>(std::stoul(part, nullptr, 16));
+                known = true;
+            } catch (const std::exception&) {
+            }
+        }
+        if (!known) throw ScenarioError(step.line, "not a pad button: " + part);
         if (plus == std::string::npos) return buttons;
         from = plus + 1;
     }
@@ -80,13 +95,18 @@ std::uint16_t pad_buttons(const ScenarioStep& step, const std::string& text) {
 
 std::string pad_text(std::uint16_t buttons) {
     std::string text;
-    const std::pair<std::uint16_t, const char*> names[] = {{os::XINPUT_GAMEPAD_A, "A"},
-                                                           {os::XINPUT_GAMEPAD_B, "B"},
-                                                           {os::XINPUT_GAMEPAD_X, "X"},
-                                                           {os::XINPUT_GAMEPAD_Y, "Y"}};
-    for (const auto& [bit, name] : names)
+    for (const auto& [bit, name] : kPadButtonNames)
         if (buttons & bit) text += (text.empty() ? "" : "+") + std::string(name);
     return text.empty() ? "none" : text;
+}
+
+// An option of the pad step: a trigger (0 to 255) or a stick's axis (-32768 to 32767).
+int pad_axis(const ScenarioStep& step, const std::string& key, int low, int high, int now) {
+    const int value = whole_number(step, step.option(key, std::to_string(now)));
+    if (value < low || value > high)
+        throw ScenarioError(
+            step.line, key + " lies in " + std::to_string(low) + " to " + std::to_string(high));
+    return value;
 }
 
 std::intptr_t other_program(os::HWND, std::uint32_t, std::uintptr_t, std::intptr_t) {
@@ -141,10 +161,34 @@ void ScenarioRunner::play_input(const ScenarioStep& step) {
         }
     } else if (verb == "pad") {
         const int index = whole_number(step, step.word(0, "a pad number"));
+        if (index < 0 || index > 3) throw ScenarioError(step.line, "pads are 0 to 3");
         os::PadInput input = os::pad(static_cast<std::uint32_t>(index));
-        input.connected = true;
-        input.buttons = pad_buttons(step, step.word(1, "buttons or none"));
+        const std::string& what = step.word(1, "buttons, none or unplugged");
+        if (what == "unplugged") {
+            input = os::PadInput{false};
+        } else {
+            input.connected = true;
+            input.buttons = pad_buttons(step, what);
+            input.left_trigger =
+                static_cast<std::uint8_t>(pad_axis(step, "lt", 0, 255, input.left_trigger));
+            input.right_trigger =
+                static_cast<std::uint8_t>(pad_axis(step, "rt", 0, 255, input.right_trigger));
+            const auto axis = [&](const char* key, std::int16_t now) {
+                return static_cast<std::int16_t>(pad_axis(step, key, -32768, 32767, now));
+            };
+            input.left_x = axis("lx", input.left_x);
+            input.left_y = axis("ly", input.left_y);
+            input.right_x = axis("rx", input.right_x);
+            input.right_y = axis("ry", input.right_y);
+        }
+        const os::PadInput before = os::pad(static_cast<std::uint32_t>(index));
         os::set_pad(static_cast<std::uint32_t>(index), input);
+        // tapped: down as long as a tapped key, then as before
+        if (step.words.size() > 2 && step.words[2] == "tap") {
+            ticks(kTapFrames, kFrameSeconds);
+            os::set_pad(static_cast<std::uint32_t>(index), before);
+            ticks(2, kFrameSeconds);
+        }
     } else if (verb == "foreground") {
         const std::string& who = step.word(0, "game or other");
         if (who == "game") {

@@ -41,7 +41,12 @@ void ScenarioRunner::click(const ScenarioStep& step) {
                                     "the menu shows no button \"" + label +
                                         "\"; it shows:" + (shown.empty() ? " none" : shown));
             }
+            // the surface's pixels to the window's
+            const MenuFrame& drawn = menu_->last_frame();
+            const ClientArea window = game_client_area(*game_);
             at = *center;
+            if (drawn.width > 0 && drawn.height > 0)
+                at = {at.x * window.width / drawn.width, at.y * window.height / drawn.height};
         }
         const ClientArea area = game_client_area(*game_);
         os::move_cursor(area.left + at.x, area.top + at.y);
@@ -62,6 +67,21 @@ void ScenarioRunner::turn_wheel(const ScenarioStep& step) {
         os::turn_wheel(static_cast<std::int16_t>(notches < 0 ? -kWheelNotch : kWheelNotch),
                        horizontal);
         ticks(1, kFrameSeconds);
+    }
+    ticks(1, kFrameSeconds);
+}
+
+// surface W H: the menu draws on a surface of that many pixels, whatever the window's size;
+// surface window: on the game window's client area again.
+void ScenarioRunner::set_surface(const ScenarioStep& step) {
+    if (step.word(0, "a width or window") == "window") {
+        menu_->set_surface(0, 0);
+    } else {
+        const int width = whole_number(step, step.word(0, "a width"));
+        const int height = whole_number(step, step.word(1, "a height"));
+        if (width < 1 || height < 1 || width > 16384 || height > 16384)
+            throw ScenarioError(step.line, "a surface of 1 to 16384 pixels each way");
+        menu_->set_surface(width, height);
     }
     ticks(1, kFrameSeconds);
 }

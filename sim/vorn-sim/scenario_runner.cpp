@@ -248,6 +248,8 @@ void ScenarioRunner::play(const ScenarioStep& step) {
         click(step);
     } else if (verb == "wheel") {
         turn_wheel(step);
+    } else if (verb == "surface") {
+        set_surface(step);
     } else if (verb == "hold" || verb == "release" || verb == "mouse" || verb == "pad" ||
                verb == "foreground" || verb == "recreate-window") {
         play_input(step);

@@ -61,6 +61,7 @@ class ScenarioRunner {
     // The menu (scenario_menu_steps.cpp).
     void click(const ScenarioStep& step);
     void turn_wheel(const ScenarioStep& step);
+    void set_surface(const ScenarioStep& step);
     void print_menu(const ScenarioStep& step);
     // One host frame: the game's frame, the plugin's tick, then the menu script's frame.
     void host_frame(double dt);

@@ -67,6 +67,7 @@ constexpr std::size_t kKeyboardFlagsOffset = 26;
 constexpr std::size_t kPadButtonsOffset = 4;  // wButtons, triggers, sticks: to the end
 constexpr std::size_t kPadRightStickOffset = 12;
 constexpr std::size_t kPadStateSize = 16;
+constexpr unsigned char kTriggerThreshold = 30;  // XINPUT_GAMEPAD_TRIGGER_THRESHOLD
 constexpr std::size_t kMessageNumberOffset = 8;
 constexpr std::size_t kMessageWparamOffset = 16;
 
@@ -97,18 +98,25 @@ void neutralize_pad(unsigned char* state) {
     std::memcpy(state, &packet, sizeof(packet));
 }
 
-// Buttons seen up leave the pad's release mask; those still down stay hidden.
+// Buttons seen up leave the pad's release mask; those still down stay hidden. A trigger counts
+// as a button, down past XInput's threshold (bits 16 and 17 of the mask).
 void hide_released_pad_buttons(std::uint32_t index, unsigned char* state) {
     std::uint16_t buttons = 0;
     std::memcpy(&buttons, state + kPadButtonsOffset, sizeof(buttons));
+    unsigned char* const triggers = state + kPadButtonsOffset + sizeof(buttons);
+    std::uint32_t held = buttons;
+    if (triggers[0] > kTriggerThreshold) held |= kLeftTriggerBit;
+    if (triggers[1] > kTriggerThreshold) held |= kRightTriggerBit;
     std::atomic<std::uint32_t>& mask = menu_input_state().pad_release_buttons[index];
     std::uint32_t old = mask.load();
-    while (!mask.compare_exchange_weak(old, old & buttons)) {
+    while (!mask.compare_exchange_weak(old, old & held)) {
     }
-    const std::uint32_t hidden = old & buttons;
+    const std::uint32_t hidden = old & held;
     if (hidden == 0) return;
     buttons = static_cast<std::uint16_t>(buttons & ~hidden);
     std::memcpy(state + kPadButtonsOffset, &buttons, sizeof(buttons));
+    if (hidden & kLeftTriggerBit) triggers[0] = 0;
+    if (hidden & kRightTriggerBit) triggers[1] = 0;
     std::uint32_t packet = 0;
     std::memcpy(&packet, state, sizeof(packet));
     packet ^= 0x40000000u;

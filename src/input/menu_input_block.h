@@ -16,7 +16,7 @@ struct MenuInputState {
     std::atomic<bool> guard_installed{false};
     std::atomic<bool> look_mode{false};
     std::atomic<std::uint32_t> release_keys{0};  // Esc, Enter, F6, left and right button
-    std::atomic<std::uint32_t> pad_release_buttons[4]{};
+    std::atomic<std::uint32_t> pad_release_buttons[4]{};  // wButtons bits, and the triggers
     std::atomic<std::int32_t> wheel_total{0};
     // Written by the tick's hook step and by removal only; read by the window procedure.
     std::atomic<platform::WindowHandle> hooked_window{nullptr};
@@ -25,7 +25,10 @@ struct MenuInputState {
 
 inline constexpr std::uint64_t kMenuInputHoldMs = 1250;
 inline constexpr std::uint32_t kAllReleaseKeys = 0x1F;
-inline constexpr std::uint32_t kPadReleaseButtons = 0x3000;  // A and B
+// Every button a pad has, and its two triggers.
+inline constexpr std::uint32_t kLeftTriggerBit = 1u << 16;
+inline constexpr std::uint32_t kRightTriggerBit = 1u << 17;
+inline constexpr std::uint32_t kPadReleaseButtons = 0xFFFF | kLeftTriggerBit | kRightTriggerBit;
 
 MenuInputState& menu_input_state();
 

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "sim/game/sim_game.h"
@@ -146,25 +148,26 @@ TEST_P(MenuEndToEnd, ClicksChangeTheCarAndNeverReachTheGame) {
     EXPECT_TRUE(menu_->errors().empty());
 }
 
-TEST_P(MenuEndToEnd, AVehicleChangeWhileOpenShowsTheNewCarAndSparesTheOld) {
+TEST_P(MenuEndToEnd, AVehicleChangeWhileOpenShowsTheNewCarAndStopsAHeldPlus) {
     const vornsim::VehicleRef first = enter("FIRST");
     tap(kF6);
     ASSERT_TRUE(shows("plate FIRST"));
-    // The press is aimed at the first car's menu; the player is in the second by the release.
+    // The press steps the first car, whose menu it was aimed at; the player is in the second
+    // before it would repeat, and its repeats never reach either car.
     press_at(button("Front height +"));
     const vornsim::VehicleRef second = game_->create_vehicle({0x2b5f, "SECOND", 4});
     game_->enter_vehicle(second);
-    frames(40);
+    frames(60);
     release();
     frames(40);
     EXPECT_TRUE(shows("plate SECOND"));
-    EXPECT_NEAR(front_height(first), 0.0f, 1e-4f);
+    EXPECT_NEAR(front_height(first), 0.005f, 1e-4f);
     EXPECT_NEAR(front_height(second), 0.0f, 1e-4f);
 
     click("Front height +");
     frames(40);
     EXPECT_NEAR(front_height(second), 0.005f, 1e-4f);
-    EXPECT_NEAR(front_height(first), 0.0f, 1e-4f);
+    EXPECT_NEAR(front_height(first), 0.005f, 1e-4f);
     EXPECT_TRUE(menu_->errors().empty());
 }
 
@@ -242,12 +245,223 @@ TEST_P(MenuEndToEnd, EscAndEnterDuringACaptureBelongToTheCaptureAndF6ClosesOnce)
     EXPECT_TRUE(menu_->errors().empty());
 }
 
+std::string order_name(const ::testing::TestParamInfo<vornsim::FrameOrder>& order) {
+    return order.param == vornsim::FrameOrder::tick_first ? "TickFirst" : "ScriptFirst";
+}
+
 INSTANTIATE_TEST_SUITE_P(BothOrders, MenuEndToEnd,
                          ::testing::Values(vornsim::FrameOrder::tick_first,
                                            vornsim::FrameOrder::script_first),
-                         [](const ::testing::TestParamInfo<vornsim::FrameOrder>& order) {
-                             return order.param == vornsim::FrameOrder::tick_first ? "TickFirst"
-                                                                                 : "ScriptFirst";
-                         });
+                         order_name);
+
+// The menu without the mouse: held buttons repeat, several steps go in one write, and the pads.
+
+constexpr int kShift = 0x10;
+constexpr int kLeft = 0x25;
+constexpr int kDown = 0x28;
+constexpr std::uint16_t kPadLeft = 0x0004;
+constexpr std::uint16_t kPadDown = 0x0002;
+constexpr std::uint16_t kPadChord = 0x00C0;  // both sticks pressed in
+constexpr std::uint16_t kPadA = 0x1000;
+constexpr std::uint16_t kPadB = 0x2000;
+
+void set_pad(std::uint32_t index, std::uint16_t buttons) {
+    vornsim::os::PadInput pad;
+    pad.buttons = buttons;
+    vornsim::os::set_pad(index, pad);
+}
+
+class MenuHands : public MenuEndToEnd {
+  protected:
+    int front_camber() { return std::stoi(menu_->state_field("front_camber_tenths")); }
+    std::uint32_t last_command() {
+        return static_cast<std::uint32_t>(std::stoul(menu_->state_field("last_command_id")));
+    }
+    // Ids above `after` of the commands named so in the command file now, gathered over calls.
+    void gather(const char* name, std::uint32_t after, std::set<std::uint32_t>& ids) {
+        std::ifstream in(menu_->data_folder() / "rakoda.json", std::ios::binary);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        const std::regex command(std::string(R"re("id":(\d+),[^}]*"command":")re") + name + "\"");
+        for (std::sregex_iterator it(text.begin(), text.end(), command), end; it != end; ++it)
+            if (const auto id = static_cast<std::uint32_t>(std::stoul((*it)[1])); id > after)
+                ids.insert(id);
+    }
+    void tap_pad(std::uint16_t buttons) {
+        set_pad(0, buttons);
+        frames(4);
+        set_pad(0, 0);
+        frames(2);
+    }
+};
+
+// -3.5° of camber held for at most 2 s, the bound of 150 steps in at most 6 s, the same held on
+// a key, on the button with the mouse and on the pad; at the bound the hold stops, naming it once.
+TEST_P(MenuHands, AHeldMinusRepeatsFasterAndStopsAtItsBoundOnce) {
+    constexpr const char* kLowest = "Front camber is at its lowest, -15.0°.";
+    const char* hands[] = {"key", "mouse", "pad"};
+    for (const std::string hand : hands) {
+        SCOPED_TRACE(hand);
+        enter(("HOLD " + hand).c_str());
+        set_pad(0, 0);  // a pad comes before it is used
+        tap(kF6);
+        tap(kDown);
+        tap(kDown);  // the focus from the front ride height to the front camber
+        const std::uint32_t before = last_command();
+        if (hand == "key") vornsim::os::press_key(kLeft);
+        if (hand == "pad") set_pad(0, kPadLeft);
+        if (hand == "mouse") press_at(button("Front camber -"));
+        std::set<std::uint32_t> sent;
+        double t35 = 0, t150 = 0;
+        int notices = 0;
+        bool told = false;
+        for (int frame = 1; frame <= 7 * 60; ++frame) {
+            frames(1);
+            gather("front_camber_down", before, sent);
+            const double t = frame * 0.017;
+            const int camber = front_camber();
+            if (t35 == 0 && camber <= -35) t35 = t;
+            if (t150 == 0 && camber <= -150) t150 = t;
+            if (shows(kLowest) && !told) ++notices;
+            told = shows(kLowest);
+        }
+        EXPECT_GT(t35, 0.0);
+        EXPECT_LE(t35, 2.0);
+        EXPECT_GT(t150, 0.0);
+        EXPECT_LE(t150, 6.0);
+        EXPECT_EQ(front_camber(), -150);
+        EXPECT_EQ(sent.size(), 150u);  // no command past the bound
+        EXPECT_EQ(notices, 1);
+        vornsim::os::release_key(kLeft);
+        set_pad(0, 0);
+        release();
+        vornsim::os::move_cursor(0, 0);  // off the menu, which would take the focus there
+        tap(kF6);
+    }
+    EXPECT_TRUE(menu_->errors().empty());
+}
+
+// Shift (or a trigger) makes a step ten: ten commands in one write of the command file, applied
+// by one heavy tick, so the menu shows the value move once by ten.
+TEST_P(MenuHands, TenStepsAtOnceGoInOneWriteAndOneHeavyTick) {
+    enter("TEN 1");
+    tap(kF6);
+    tap(kDown);
+    tap(kDown);
+    const std::uint32_t before = last_command();
+    vornsim::os::press_key(kShift);
+    vornsim::os::press_key(kLeft);
+    frames(1);
+    std::set<std::uint32_t> sent;
+    gather("front_camber_down", before, sent);  // the first frame's one write
+    ASSERT_EQ(sent.size(), 10u);
+    EXPECT_EQ(*sent.rbegin() - *sent.begin(), 9u);
+    std::set<int> shown{0};
+    for (int i = 0; i < 20; ++i) {  // short of the repeat
+        frames(1);
+        shown.insert(front_camber());
+    }
+    vornsim::os::release_key(kLeft);
+    vornsim::os::release_key(kShift);
+    EXPECT_EQ(shown, (std::set<int>{0, -10}));
+}
+
+// Any connected pad drives the menu; the chord held long opens once; bits no pad has, a pad
+// unplugged while it holds a step, one plugged in with A held and buttons held at the open do
+// nothing they should not; during a key capture a pad cannot bind and B leaves the capture.
+TEST_P(MenuHands, PadsDriveTheMenuAndTheirOddInputDoesNothingElse) {
+    enter("PAD 1");
+    set_pad(0, 0);
+    set_pad(1, kPadA);  // held as it comes and as the menu opens: not a press
+    frames(2);
+    set_pad(0, kPadChord);  // the chord on two pads at once opens the menu once
+    set_pad(1, kPadChord | kPadA);
+    frames(180);
+    EXPECT_EQ(menu_->state_field("input_held"), "true");
+    set_pad(0, 0);
+    set_pad(1, kPadA);
+    frames(2);
+    EXPECT_EQ(menu_->state_field("input_held"), "true");
+    EXPECT_TRUE(shows("Front ride height: -200 mm to +200 mm"));  // the focus, untouched by A
+    EXPECT_EQ(menu_->state_field("front_height_mm"), "0");
+
+    set_pad(0, 0x0C00);  // bits no pad has
+    frames(10);
+    set_pad(0, 0);
+    frames(2);
+    EXPECT_TRUE(shows("Front ride height: -200 mm to +200 mm"));
+
+    set_pad(0, kPadLeft);  // pad 0 steps the front ride height down, then is unplugged
+    frames(40);
+    vornsim::os::set_pad(0, vornsim::os::PadInput{false});
+    frames(40);
+    const std::string height = menu_->state_field("front_height_mm");
+    EXPECT_LT(std::stoi(height), 0);
+    frames(60);
+    EXPECT_EQ(menu_->state_field("front_height_mm"), height);
+
+    set_pad(0, kPadA);  // plugged in again with A held: a press only once let go
+    frames(10);
+    EXPECT_EQ(menu_->state_field("front_height_mm"), height);
+    set_pad(1, 0);  // pad 1's A let go; now it moves the focus
+    frames(2);
+    set_pad(1, kPadDown);
+    frames(4);
+    set_pad(1, 0);
+    frames(2);
+    EXPECT_TRUE(shows("Rear ride height: -200 mm to +200 mm"));
+
+    // on the Loftra page, along preset 1's row from Save to Bind, and A
+    set_pad(0, 0);
+    frames(2);
+    tap_pad(0x0200);  // RB to Profile
+    tap_pad(0x0200);  // RB to Loftra
+    tap_pad(0x0008);
+    tap_pad(0x0008);  // Save, Apply, Bind
+    tap_pad(kPadA);
+    frames(4);
+    ASSERT_EQ(menu_->state_field("capture_slot"), "1");
+    tap_pad(kPadDown);
+    tap_pad(kPadA);  // neither moves nor presses: a pad cannot be bound
+    EXPECT_EQ(menu_->state_field("capture_slot"), "1");
+    tap_pad(kPadB);
+    frames(4);
+    EXPECT_EQ(menu_->state_field("capture_slot"), "0");
+    EXPECT_EQ(menu_->state_field("status"), "Binding capture cancelled.");
+    EXPECT_EQ(menu_->state_field("input_held"), "true");  // B left the capture, not the menu
+
+    // closed by the chord with the D-pad held: the game sees none of them until let go
+    set_pad(0, kPadChord | kPadLeft);
+    frames(4);
+    EXPECT_EQ(menu_->state_field("input_held"), "false");
+    frames(2);
+    EXPECT_EQ(game_->input().saw().pads[0].Gamepad.wButtons, 0);
+    set_pad(0, kPadLeft);
+    frames(2);
+    EXPECT_EQ(game_->input().saw().pads[0].Gamepad.wButtons, 0);
+    set_pad(0, 0);
+    frames(2);
+    set_pad(0, kPadLeft);
+    frames(2);
+    EXPECT_EQ(game_->input().saw().pads[0].Gamepad.wButtons, kPadLeft);
+    EXPECT_TRUE(menu_->errors().empty());
+}
+
+// The focus on a control that turns grey keeps it, and Enter there tells why it is grey.
+TEST_P(MenuHands, AFocusedControlThatTurnsGreyTellsWhyOnEnter) {
+    enter("GREY 1");
+    tap(kF6);
+    game_->leave_vehicle();
+    frames(40);
+    ASSERT_TRUE(shows("Get into a four-wheel vehicle to change its stance."));
+    tap(kEnter);
+    EXPECT_TRUE(shows("Get into a four-wheel vehicle first."));
+    EXPECT_TRUE(shows("Front ride height: -200 mm to +200 mm"));
+    EXPECT_TRUE(menu_->errors().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, MenuHands,
+                         ::testing::Values(vornsim::FrameOrder::tick_first,
+                                           vornsim::FrameOrder::script_first),
+                         order_name);
 
 }  // namespace

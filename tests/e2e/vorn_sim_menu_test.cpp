@@ -9,6 +9,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "default_scenario.h"
 #include "scenario.h"
@@ -117,9 +118,11 @@ TEST(VornSimMenu, TheMenuPicturesTourDrawsWhatEachPictureIsAbout) {
         {"menu-presets.svg", ">Nothing stored yet: Save keeps the current stance here.</text>"},
         {"menu-limit.svg", ">Front ride height is at its lowest, -200 mm.</text>"},
         {"menu-limit.svg", ">not saved</text>"},
-        {"menu-closed-unsaved.svg", ">Rakoda: this car's stance is not saved. F6, then Save, keeps it."},
+        {"menu-closed-unsaved.svg",
+         ">Rakoda: this car's stance is not saved. F6, then Save, keeps it."},
         {"menu-no-plate.svg", ">This car has no readable number plate, so it can have no profile."},
-        {"menu-damaged.svg", ">Mend the file, or Erase on the Profile page (its Loftra presets go too)."},
+        {"menu-damaged.svg",
+         ">Mend the file, or Erase on the Profile page (its Loftra presets go too)."},
         {"menu-erase.svg", ">Again within 4 s deletes the profile and Loftra presets.</text>"},
     };
     for (const auto& [file, text] : pictures)
@@ -133,7 +136,74 @@ TEST(VornSimMenu, TheMenuPicturesTourDrawsWhatEachPictureIsAbout) {
               std::string::npos);
     EXPECT_EQ(bike.find(">Setting updated.</text>"), std::string::npos);
     EXPECT_NE(out.find("files in airlift: 3"), std::string::npos) << out;  // one Erase click
+    // the same menu at 720p, 1080p and 4K: never below 1.0, 1.0 at 1080 lines, twice at 4K
+    const std::pair<const char*, const char*> sizes[] = {
+        {"menu-720p.svg", "width=\"1280\" height=\"720\""},
+        {"menu-1080p.svg", "width=\"1920\" height=\"1080\""},
+        {"menu-4k.svg", "width=\"3840\" height=\"2160\""}};
+    for (const auto& [file, size] : sizes) {
+        const std::string svg = read_text(temp / "out" / file);
+        EXPECT_NE(svg.find(size), std::string::npos) << file;
+        const bool big = std::string(file) == "menu-4k.svg";
+        EXPECT_NE(svg.find(big ? "font-size=\"30.0\"" : "font-size=\"15.0\""), std::string::npos)
+            << file;
+        EXPECT_EQ(svg.find(big ? "font-size=\"15.0\"" : "font-size=\"30.0\""), std::string::npos)
+            << file;
+    }
     fs::remove_all(temp);
+}
+
+// The keyboard tour and the pad tour each drive the whole menu with one hand and no mouse: the
+// stance on both axles, the profile saved, a Loftra preset saved and applied, the automatic mode
+// switched on, the menu closed; each draws the focus on two pages.
+TEST(VornSimMenu, TheKeyboardAndPadToursReachEverythingWithoutTheMouse) {
+    struct Tour {
+        const char* file;
+        const char* pictures[2];
+        std::vector<std::string> not_used;
+    };
+    const Tour tours[] = {
+        {"menu-keyboard.txt", {"menu-keys-stance.svg", "menu-keys-loftra.svg"}, {"pad"}},
+        {"menu-pad.txt",
+         {"menu-pad-stance.svg", "menu-pad-loftra.svg"},
+         {"press", "hold", "release"}},
+    };
+    for (const Tour& tour : tours) {
+        SCOPED_TRACE(tour.file);
+        const std::string scenario = read_text(fs::path(RAKODA_SCENARIOS_DIR) / tour.file);
+        std::vector<std::string> not_used = tour.not_used;
+        for (const char* verb : {"ui", "click", "mouse", "wheel"}) not_used.push_back(verb);
+        for (const vornsim::ScenarioStep& step : vornsim::parse_scenario(scenario))
+            EXPECT_EQ(std::count(not_used.begin(), not_used.end(), step.verb), 0)
+                << "line " << step.line << ": " << step.text;
+        const fs::path temp = vornsim::make_temp_directory("rakoda-e2e-hands");
+        std::string out;
+        {
+            const InFolder in_temp(temp);
+            out = play_scenario(scenario);
+        }
+        for (const char* text :
+             {"front_height_mm=-20\nrear_height_mm=-20\n", "front_camber_tenths=-35\n",
+              "rear_camber_tenths=-35\n", "front_wheel_diameter_percent=105\n",
+              "rear_wheel_diameter_percent=105\n", "front_wheel_width_percent=110\n",
+              "rear_wheel_width_percent=110\n", "automatic=1\n", "preset 1: front -20 mm",
+              "stored presets 1 2, last preset 1", "status: Loftra settings saved."})
+            EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+        EXPECT_EQ(out.find("input-held"), std::string::npos) << "the menu was left open";
+        if (std::string(tour.file) == "menu-pad.txt") {
+            // B closed the menu and stays hidden from the game until let go and pressed again
+            const std::size_t hidden = out.find(
+                "the game reads as held nothing; the cursor at "
+                "-160,-90; pad 0 none\n");
+            ASSERT_NE(hidden, std::string::npos) << out;
+            EXPECT_NE(out.find("; pad 0 B\n", hidden), std::string::npos) << out;
+        }
+        for (const char* picture : tour.pictures)
+            EXPECT_NE(read_text(temp / "out" / picture).find("stroke=\"#ffe066\""),
+                      std::string::npos)
+                << picture << " shows no focus";
+        fs::remove_all(temp);
+    }
 }
 
 TEST(VornSimMenu, AClickOnALabelTheMenuDoesNotShowStopsTheScenario) {

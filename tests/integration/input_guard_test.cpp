@@ -439,18 +439,33 @@ TEST_F(InputGuardWorld, PadsReadNeutralDuringTheHoldAndClosingButtonsStayHidden)
     EXPECT_EQ(saw.pads[0].Gamepad.wButtons, 0);
     os::release_key(vk::kControl);
 
-    // A still held when the menu closes: hidden until released once; X is not a closing button.
+    // Every button still held when the menu closes is hidden until released once, each on its
+    // own: the pad drives the menu, so any of them may have closed it. So are the triggers
+    // (the menu's ten steps), down past XInput's threshold; the sticks reach the game.
     ui_close();
     saw = frame();
-    EXPECT_EQ(saw.pads[0].Gamepad.wButtons, os::XINPUT_GAMEPAD_X);
+    EXPECT_EQ(saw.pads[0].Gamepad.wButtons, 0);
     EXPECT_EQ(saw.pads[0].dwPacketNumber, packet ^ 0x40000000u);
-    EXPECT_EQ(saw.pads[0].Gamepad.bLeftTrigger, 200);
+    EXPECT_EQ(saw.pads[0].Gamepad.bLeftTrigger | saw.pads[0].Gamepad.bRightTrigger, 0);
+    EXPECT_EQ(saw.pads[0].Gamepad.sThumbLX, 3000);
+    pad.left_trigger = 30;  // at the threshold: let go
+    os::set_pad(0, pad);
+    EXPECT_EQ(frame().pads[0].Gamepad.bRightTrigger, 0);  // still held
+    pad.left_trigger = 200;
+    os::set_pad(0, pad);
+    EXPECT_EQ(frame().pads[0].Gamepad.bLeftTrigger, 200);
+    pad.buttons = os::XINPUT_GAMEPAD_X;  // A let go, X still down
+    os::set_pad(0, pad);
+    EXPECT_EQ(frame().pads[0].Gamepad.wButtons, 0);
+    pad.buttons = os::XINPUT_GAMEPAD_A | os::XINPUT_GAMEPAD_X;
+    os::set_pad(0, pad);
+    EXPECT_EQ(frame().pads[0].Gamepad.wButtons, os::XINPUT_GAMEPAD_A);
     pad.buttons = 0;
     os::set_pad(0, pad);
     frame();
-    pad.buttons = os::XINPUT_GAMEPAD_A;
+    pad.buttons = os::XINPUT_GAMEPAD_A | os::XINPUT_GAMEPAD_X | 0x0C0F;  // the D-pad and more
     os::set_pad(0, pad);
-    EXPECT_EQ(frame().pads[0].Gamepad.wButtons, os::XINPUT_GAMEPAD_A);
+    EXPECT_EQ(frame().pads[0].Gamepad.wButtons, pad.buttons);
 }
 
 TEST_F(InputGuardWorld, TheGameCannotMoveTheCursorDuringTheHoldUnlessInLookMode) {

@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -231,7 +234,8 @@ TEST_F(MenuScript, AnUnreadProfileIsNamedAndThePresetsExplainThemselves) {
     const char* why = "Nothing changes on this car until its profile can be read.";
     EXPECT_TRUE(shows(unread));
     EXPECT_TRUE(shows(way_out));
-    for (const char* label : {"Front height +", "Rear camber -", "Front wheel width reset", "Save"}) {
+    for (const char* label :
+         {"Front height +", "Rear camber -", "Front wheel width reset", "Save"}) {
         click(label);
         EXPECT_TRUE(shows(why)) << label;
     }
@@ -313,13 +317,13 @@ TEST_F(MenuScript, AnythingBetweenTheTwoEraseClicksAsksAgain) {
         {"another page and back", [this] { click("Stance"); click("Profile"); }},
         {"a greyed button",
          [this] {
-             click("Stance");
-             state().settings.front_height_mm = kAxleLimitMm;
+             state().geometry_applied = false;  // Save is greyed on the same page
              frame();
-             click("Front height +");
-             ASSERT_TRUE(shows("Front ride height is at its highest, +200 mm."));
-             state().settings.front_height_mm = 0;
-             click("Profile");
+             click("Save");
+             ASSERT_TRUE(
+                 shows("The stance is not on the car yet, so there is nothing true to save."));
+             state().geometry_applied = true;
+             frame();
          }},
     };
     track_a_car();
@@ -370,9 +374,9 @@ TEST_F(MenuScript, AtALimitTheButtonIsGreyAndNamesTheLimit) {
     EXPECT_EQ(stance_actions()[0].command_id, 1u);
 
     EXPECT_TRUE(shows("Front ride height: -200 mm to +200 mm, in steps of 5 mm."));
-    pointer_.x = pointer_.y = 2;  // off the panel
+    pointer_.x = pointer_.y = 2;  // off the panel: the focus stays where the pointer left it
     frame();
-    EXPECT_TRUE(shows("Point at a value to see its range."));
+    EXPECT_TRUE(shows("Front ride height: -200 mm to +200 mm, in steps of 5 mm."));
     const std::optional<vornsim::MenuPoint> camber =
         menu_->last_frame().button_center("Rear camber reset");
     ASSERT_TRUE(camber);
@@ -621,33 +625,6 @@ TEST_F(MenuScript, EscClosesAndEnterClicksTheButtonUnderTheCursor) {
     expect_no_script_errors();
 }
 
-// Keys already down as F6 opens the menu are not pressed in it: Esc held does not close it again,
-// Enter held does not click the button under the cursor; let go and pressed anew, they do.
-TEST_F(MenuScript, EscOrEnterHeldAsTheMenuOpensDoesNothingUntilPressedAgain) {
-    track_a_car();
-    press_f6();
-    point_at("Front height +");
-    press_f6();
-    for (const int key : {kEsc, kEnter}) {
-        SCOPED_TRACE(key);
-        keys_.insert(key);
-        frames(2);
-        press_f6();  // F6 while the key stays down
-        frames(30);
-        EXPECT_TRUE(shows("Rakoda")) << "the menu stays open";
-        EXPECT_TRUE(stance_actions().empty());
-        keys_.erase(key);
-        frames(2);
-        tap(key);
-        if (key == kEnter) {
-            EXPECT_EQ(stance_actions().size(), 1u);  // pressed anew: a click
-            press_f6();
-        }
-        EXPECT_TRUE(menu_->last_frame().ops.empty()) << "closed";
-    }
-    expect_no_script_errors();
-}
-
 // The closing F6 reaches the key capture as a refused key; the menu cancels the capture first, so
 // the status says what the player did.
 TEST_F(MenuScript, ClosingDuringAKeyCaptureCancelsItBeforeClosing) {
@@ -819,6 +796,147 @@ TEST_F(MenuScript, TheInputGuardWarningFollowsTheSnapshot) {
     pointer_.flags = 3;
     frame();
     EXPECT_FALSE(shows("Input guard incomplete"));
+}
+
+}  // namespace
+}  // namespace rakoda
+
+namespace rakoda {
+namespace {
+
+// The focus from the keyboard: the labels of the focused control's buttons.
+class MenuFocus : public MenuScript {
+  protected:
+    static constexpr int kTab = 0x09, kShift = 0x10, kPageDown = 0x22, kDown = 0x28;
+    void tap(std::initializer_list<int> keys) {
+        for (int key : keys) keys_.insert(key);
+        frames(3);
+        for (int key : keys) keys_.erase(key);
+        frames(2);
+    }
+    std::string focused() {
+        return menu_->evaluate(R"((function()
+            local m = Rakoda.menu
+            local s = m.drawn_stops[m.focus_index]
+            local labels = {}
+            for i = s.first, s.last do labels[#labels + 1] = m.drawn[i].label end
+            return table.concat(labels, "|")
+        end)())");
+    }
+};
+
+// Tab and Shift+Tab go round every control of a page in reading order, and so reach every
+// button the page draws; Page Down turns the page with the focus on its first control.
+TEST_F(MenuFocus, TabReachesEveryButtonOfEveryPageInReadingOrder) {
+    track_a_car();
+    press_f6();
+    EXPECT_EQ(focused(), "Front height -|Front height +|Front height reset");
+    tap({kTab});
+    EXPECT_EQ(focused(), "Rear height -|Rear height +|Rear height reset");
+    tap({kDown});
+    EXPECT_EQ(focused(), "Front camber -|Front camber +|Front camber reset");
+    tap({kShift, kTab});
+    tap({kShift, kTab});
+    tap({kShift, kTab});
+    EXPECT_EQ(focused(), "Stance|Profile|Loftra");  // the page tabs, above the page
+    tap({kShift, kTab});
+    EXPECT_EQ(focused(), "Close");
+    for (const char* page : {"Stance", "Profile", "Loftra"}) {
+        SCOPED_TRACE(page);
+        if (std::string(page) != "Stance") {
+            tap({kPageDown});
+            EXPECT_NE(focused().find(std::string(page) == "Profile" ? "Save" : "Save preset 1"),
+                      std::string::npos);
+        }
+        std::set<std::string> reached;
+        for (int i = 0; i < 40; ++i) {
+            std::string labels = focused();
+            for (std::size_t from = 0, bar;; from = bar + 1) {
+                bar = labels.find('|', from);
+                reached.insert(labels.substr(from, bar - from));
+                if (bar == std::string::npos) break;
+            }
+            tap({kTab});
+        }
+        for (const std::string& label : menu_->last_frame().labels())
+            EXPECT_EQ(reached.count(label), 1u) << label;
+        while (focused().rfind("Stance|", 0) == 0) tap({kTab});  // off the tabs, which keep it
+    }
+    expect_no_script_errors();
+}
+
+// The menu at 4K: twice the text and buttons of 1080 lines, and a click in the game window
+// lands on the button drawn there; at 720 lines it stays at its 1080 size.
+TEST_F(MenuFocus, TheMenuScalesWithTheSurfaceAndItsClicksFollow) {
+    track_a_car();
+    const auto text_size = [this](const std::string& text) {
+        for (const vornsim::DrawOp& op : menu_->last_frame().ops)
+            if (op.kind == vornsim::DrawOp::Kind::text && op.text == text) return op.size;
+        return 0.0;
+    };
+    press_f6();
+    EXPECT_EQ(text_size("Ride height"), 15.0);  // 720 lines: never below 1.0
+    menu_->set_screen_size(3840, 2160);
+    frame();
+    EXPECT_EQ(text_size("Ride height"), 30.0);
+    const std::optional<vornsim::MenuPoint> plus =
+        menu_->last_frame().button_center("Rear camber +");
+    ASSERT_TRUE(plus);
+    click_at(plus->x * pointer_.width / 3840, plus->y * pointer_.height / 2160);
+    ASSERT_EQ(stance_actions().size(), 1u);
+    EXPECT_EQ(stance_actions()[0].command_id, 10u);
+    expect_no_script_errors();
+}
+
+// Keys already held as F6 opens the menu are not pressed in it: Esc does not close it, Enter does
+// not press the focused button, until each is let go and pressed again.
+TEST_F(MenuFocus, KeysHeldAsTheMenuOpensCountOnlyOnceLetGo) {
+    constexpr int kEsc = 0x1B, kEnter = 0x0D;
+    track_a_car();
+    keys_.insert(kEsc);
+    keys_.insert(kEnter);
+    press_f6();
+    frames(30);
+    EXPECT_TRUE(held());
+    EXPECT_TRUE(stance_actions().empty());
+    keys_.erase(kEnter);
+    frames(2);
+    tap({kEnter});  // the focus is on the front ride height: Enter is its reset
+    ASSERT_EQ(stance_actions().size(), 1u);
+    EXPECT_EQ(stance_actions()[0].command_id, 12u);
+    keys_.erase(kEsc);
+    frames(2);
+    EXPECT_TRUE(held());
+    tap({kEsc});
+    EXPECT_FALSE(held());
+    expect_no_script_errors();
+}
+
+// While a preset key is being captured, no key moves the focus or presses a button.
+TEST_F(MenuFocus, DuringAKeyCaptureTheKeysAreTheCaptures) {
+    constexpr int kEnter = 0x0D;
+    track_a_car();
+    press_f6();
+    click("Loftra");
+    click("Bind preset 2");
+    ASSERT_EQ(state().capture_slot, 1);
+    const std::string before = focused();
+    const std::string file = command_file_text();
+    tap({kDown});
+    tap({kTab});
+    tap({kEnter});
+    tap({kPageDown});
+    EXPECT_EQ(focused(), before);
+    EXPECT_TRUE(shows("press a key or Esc"));
+    const auto airs = [](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find("air_"); at != std::string::npos;
+             at = text.find("air_", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(airs(command_file_text()), airs(file));  // air_bind_2 alone
+    expect_no_script_errors();
 }
 
 }  // namespace

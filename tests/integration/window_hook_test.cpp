@@ -115,7 +115,7 @@ TEST_F(WindowHook, UiCloseArmsTheReleaseMasksOnlyAfterABlock) {
     advance_ms(5000);  // lapsed, but it had been started
     ui_close();
     EXPECT_EQ(input.release_keys.load(), 0x1Fu);
-    EXPECT_TRUE(pads_armed(0x3000));
+    EXPECT_TRUE(pads_armed(0x3FFFF));
     // The next "ui_open" starts afresh.
     ui_open();
     EXPECT_EQ(input.release_keys.load(), 0u);

@@ -294,9 +294,8 @@ class WorldRun {
         const std::optional<VehicleKey> key = key_of(v);
         if (!key) return;
         const double h = kAxleLimitMm, c = kCamberLimitTenths;
-        const StanceWorkingValues kBounds[] = {{{-h, -c, -h, -h, -c, -h}},
-                                               {{h, c, h, h, c, h}},
-                                               {{-h, -c, -h, h, c, h}}};
+        const StanceWorkingValues kBounds[] = {
+            {{-h, -c, -h, -h, -c, -h}}, {{h, c, h, h, c, h}}, {{-h, -c, -h, h, c, h}}};
         for (std::size_t slot = 0; slot < kLoftraSlots; ++slot)
             save_loftra_preset(*state().loftra_directory, *key, slot, kBounds[slot]);
         note("presets at the bounds on disk for \"" + key->plate + "\"");
@@ -383,7 +382,7 @@ class WorldRun {
         disturb();
         if (!holdable(v)) {
             v.built = game_->report(v.ref);  // what the game holds of its own now
-        } else if (bound_to_current_wheels(v)) {
+        } else if (bound_to_current_wheels(v) && !turned_onto_its_bind_basis(v, wheel)) {
             v.frozen = game_->report(v.ref);
             v.frozen_sizes = game_->wheel_sizes(v.ref);
             v.turned_since_bind[wheel] = true;
@@ -414,6 +413,15 @@ class WorldRun {
         for (const ParkedVehicle& p : s.parked_vehicles)
             if (same(p.capture)) found = &p.binding;
         return found != nullptr && found->bound ? found : nullptr;
+    }
+    // A turn that undoes the plugin's camber lands the wheel on the basis it was bound with:
+    // nothing tells that from the bind, so the wheel counts as bound as it stands.
+    bool turned_onto_its_bind_basis(const WorldVehicle& v, std::size_t k) const {
+        const Basis& bind = binding_of(v)->wheels[k].bind_basis;
+        const vornsim::VehicleReport now = game_->report(v.ref);
+        for (std::size_t i = 0; i < bind.size(); ++i)
+            if (!(std::fabs(now.wheels[k].basis[i] - bind[i]) <= 0.00001f)) return false;
+        return true;
     }
     bool bound_to_current_wheels(const WorldVehicle& v) const {
         const StanceBinding* b = binding_of(v);

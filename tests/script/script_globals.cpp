@@ -21,6 +21,7 @@ const std::map<std::string_view, std::set<std::string_view>> kLibraries = {
     {"table", {"concat", "insert", "remove", "sort"}},
     {"math", {"abs", "ceil", "floor", "fmod", "huge", "max", "min", "pi", "sqrt", "sin", "cos"}},
     {"os", {"clock", "time"}},
+    {"bit32", {"band", "bnot", "bor", "btest"}},
 };
 
 constexpr std::string_view kHostTable = "vorn";

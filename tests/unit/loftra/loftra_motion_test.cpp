@@ -42,8 +42,8 @@ TEST(LoftraMotion, EveryStepStaysBetweenStartAndTargetAndTheLastStoresTheTarget)
     const StanceWorkingValues highest{{200, 150, 200, 200, 150, 200}};
     const StanceWorkingValues odd{{-199.9, 37.5, 0.3, 1e-3, -149.99, 123.456}};
     const std::pair<StanceWorkingValues, StanceWorkingValues> moves[] = {
-        {kHigh, lowest}, {kLow, highest}, {lowest, highest}, {highest, lowest}, {odd, lowest},
-        {odd, highest}};
+        {kHigh, lowest},   {kLow, highest}, {lowest, highest},
+        {highest, lowest}, {odd, lowest},   {odd, highest}};
     for (const auto& [from, to] : moves)
         for (double dt : {1.0 / 30.0, 1.0 / 60.0, 1.0 / 144.0, 0.0173})
             for (std::int32_t duration_ms : {250, 1000, 2000, 3300, 10000})
