@@ -226,6 +226,11 @@ TEST_F(StanceCommands, AStoredStanceIsNotUnsavedHoweverItsCarComesToBeTracked) {
     const auto store = [&](const VehicleKey& key, const StanceSettings& settings) {
         save_profile(*state().profile_directory, key, settings);
     };
+    const auto get_in_unread = [&](VehicleRef car, const VehicleKey& key) {
+        test::write_file(profiles() / profile_file_name(key), "damaged");
+        get_in(car);
+        ASSERT_FALSE(state().profile_read);
+    };
     const struct {
         const char* how;
         std::function<void(VehicleRef, const VehicleKey&)> play;
@@ -248,9 +253,7 @@ TEST_F(StanceCommands, AStoredStanceIsNotUnsavedHoweverItsCarComesToBeTracked) {
          }},
         {"left unread, read while parked",
          [&](VehicleRef car, const VehicleKey& key) {
-             test::write_file(profiles() / profile_file_name(key), "damaged");
-             get_in(car);
-             ASSERT_FALSE(state().profile_read);
+             get_in_unread(car, key);
              game().leave_vehicle();
              heavy_tick();
              store(key, stored);
@@ -259,9 +262,7 @@ TEST_F(StanceCommands, AStoredStanceIsNotUnsavedHoweverItsCarComesToBeTracked) {
          }},
         {"unread, mended while driven",
          [&](VehicleRef car, const VehicleKey& key) {
-             test::write_file(profiles() / profile_file_name(key), "damaged");
-             get_in(car);
-             ASSERT_FALSE(state().profile_read);
+             get_in_unread(car, key);
              store(key, stored);
              heavy_tick();
          }},
