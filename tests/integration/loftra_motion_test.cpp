@@ -154,6 +154,20 @@ TEST_F(LoftraMotionInGame, AGlideToPresetsOnTheBoundsLandsAtEveryFrameRateAndMov
                           loftra_settings().presets[static_cast<std::size_t>(slot - 1)].values)
                     << where;
             }
+
+    // The preset's key pressed again during its glide: the new glide starts from values between
+    // whole millimetres and tenths, whose sum with the way left can round past the bound.
+    for (int frames : {1, 2, 4, 8, 24}) {
+        loftra_settings().duration_ms = 2000;
+        air("air_apply_2");
+        ticks(130, 1.0 / 60.0);
+        air("air_apply_1");
+        ticks(frames, 1.0 / 60.0);
+        air("air_apply_1");
+        ticks(130, 1.0 / 60.0);
+        EXPECT_EQ(state().status_text, "Loftra preset reached.") << frames << " frames";
+        EXPECT_EQ(loftra().motion.current, lowest) << frames << " frames";
+    }
 }
 
 TEST_F(LoftraMotionInGame, ARefusedWritePausesTheGlideWhereItIsAndLogsOnce) {

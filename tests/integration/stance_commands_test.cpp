@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "geometry/dimension_counters.h"
 #include "sim/game/geometry_report.h"
 #include "sim/os/clock.h"
+#include "stance/profile_access.h"
 #include "stance/stance_command_ids.h"
 #include "stance/status_line.h"
+#include "store/profile_directory.h"
 #include "store/vehicle_key.h"
+#include "support/scratch_directory.h"
 #include "support/world_fixture.h"
 #include "ui/ui_state_block.h"
 
@@ -28,6 +32,11 @@ class StanceCommands : public WorldFixture {
     void SetUp() override {
         WorldFixture::SetUp();
         car_ = enter({0xff, "AB 12", 4});
+    }
+    // The block's unsaved flag, as the next publication shows it.
+    bool unsaved() {
+        host().tick(0.001);
+        return (state().ui_bridge.block.state_flags & ui_state_flag::kUnsaved) != 0;
     }
     VehicleRef car_;
 };
@@ -143,10 +152,6 @@ TEST_F(StanceCommands, SaveLoadResetAndErase) {
 // The block's unsaved flag follows what the profile on disk holds, through each command that
 // changes either, a change of car and a Loftra preset.
 TEST_F(StanceCommands, TheUnsavedFlagFollowsTheProfileOnDisk) {
-    const auto unsaved = [this] {
-        host().tick(0.001);  // a publication
-        return (state().ui_bridge.block.state_flags & ui_state_flag::kUnsaved) != 0;
-    };
     EXPECT_FALSE(unsaved());  // no profile, the stock stance
     command(id_of("rear_height_up"), 3);
     EXPECT_TRUE(unsaved());
@@ -181,6 +186,17 @@ TEST_F(StanceCommands, TheUnsavedFlagFollowsTheProfileOnDisk) {
     state().loftra_actions.push_back({"air_apply_1", state().generation()});
     heavy_tick();
     EXPECT_TRUE(unsaved());
+    // Saved halfway through the glide: the disk holds the stance reached while the car is bound
+    // for the preset, which stays unsaved until it is saved there.
+    ASSERT_TRUE(state().loftra.motion.running);
+    command(stance_command::kSave);
+    ASSERT_EQ(state().status_text, "Profile saved.");
+    EXPECT_NE(load_vehicle_profile(*state().tracked_key), state().settings);
+    EXPECT_TRUE(unsaved());
+    for (int i = 0; i < 200 && state().loftra.motion.running; ++i) host().tick(0.1);
+    ASSERT_FALSE(state().loftra.motion.running);
+    command(stance_command::kSave);
+    EXPECT_FALSE(unsaved());
     command(stance_command::kErase);
     EXPECT_FALSE(unsaved());
     command(stance_command::kLoad);  // no profile: the stock stance is what the disk means
@@ -192,6 +208,84 @@ TEST_F(StanceCommands, TheUnsavedFlagFollowsTheProfileOnDisk) {
     heavy_tick();
     command(id_of("front_height_up"));
     ASSERT_FALSE(state().profile_read);
+    EXPECT_FALSE(unsaved());
+}
+
+// A car whose profile holds a stance is not unsaved once tracked, whichever way it comes to be:
+// entered, adopted on foot as the game's last vehicle and then entered, entered again after
+// leaving it, or with a profile that could not be read, mended while parked or while driven.
+// A profile edited by hand and then loaded is what the disk holds as well.
+TEST_F(StanceCommands, AStoredStanceIsNotUnsavedHoweverItsCarComesToBeTracked) {
+    StanceSettings stored;
+    stored.front_height_mm = -30;
+    stored.rear_camber_tenths = -20;
+    const auto get_in = [this](VehicleRef car) {
+        game().enter_vehicle(car);
+        heavy_tick();
+    };
+    const auto store = [&](const VehicleKey& key, const StanceSettings& settings) {
+        save_profile(*state().profile_directory, key, settings);
+    };
+    const auto get_in_unread = [&](VehicleRef car, const VehicleKey& key) {
+        test::write_file(profiles() / profile_file_name(key), "damaged");
+        get_in(car);
+        ASSERT_FALSE(state().profile_read);
+    };
+    const struct {
+        const char* how;
+        std::function<void(VehicleRef, const VehicleKey&)> play;
+    } cases[] = {
+        {"entered", [&](VehicleRef car, const VehicleKey&) { get_in(car); }},
+        {"adopted on foot, then entered",
+         [&](VehicleRef car, const VehicleKey&) {
+             game().enter_vehicle(car);
+             game().leave_vehicle();
+             heavy_tick();
+             ASSERT_FALSE(state().tracked_key);
+             get_in(car);
+         }},
+        {"left and entered again",
+         [&](VehicleRef car, const VehicleKey&) {
+             get_in(car);
+             game().leave_vehicle();
+             heavy_tick();
+             get_in(car);
+         }},
+        {"left unread, read while parked",
+         [&](VehicleRef car, const VehicleKey& key) {
+             get_in_unread(car, key);
+             game().leave_vehicle();
+             heavy_tick();
+             store(key, stored);
+             heavy_tick();
+             get_in(car);
+         }},
+        {"unread, mended while driven",
+         [&](VehicleRef car, const VehicleKey& key) {
+             get_in_unread(car, key);
+             store(key, stored);
+             heavy_tick();
+         }},
+    };
+    std::uint32_t plate = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        game().leave_vehicle();
+        heavy_tick();
+        const VehicleKey key{0xfe, "CD " + std::to_string(++plate)};
+        store(key, stored);
+        c.play(game().create_vehicle({key.model, key.plate, 4}), key);
+        ASSERT_EQ(state().tracked_key, key);
+        ASSERT_TRUE(state().profile_read);
+        ASSERT_EQ(state().settings, stored);
+        EXPECT_FALSE(unsaved());
+    }
+
+    StanceSettings edited = stored;
+    edited.front_wheel_width_percent = 120;
+    store(*state().tracked_key, edited);
+    command(stance_command::kLoad);
+    ASSERT_EQ(state().settings, edited);
     EXPECT_FALSE(unsaved());
 }
 

@@ -135,13 +135,14 @@ TEST_F(Tracking, AnUnreadableProfileIsRetriedAndNothingIsWritten) {
     EXPECT_EQ(state().settings, good);
     EXPECT_TRUE(state().geometry_applied);
 
-    // Damaged again and met by another car of the same key: a new episode, named again.
-    write_profile(key, bad);
+    // Damaged again as it was last named, and met by another car of the same key: a new
+    // episode, named again.
+    test::write_file(profiles() / profile_file_name(key), "schema=4\r\nmodel=00000000000000ff\r\n");
     game().leave_vehicle();
     heavy_tick();
     game().enter_vehicle(game().create_vehicle({0xff, "AB 12", 4}));
     heavy_tick();
-    EXPECT_EQ(named("Profile axle adjustment outside -200..200 mm"), 2u);
+    EXPECT_EQ(named("Incomplete profile identity/schema"), 2u);
 }
 
 // A stored preset used to get the vehicle's Loftra data loaded at once, and its step then wrote

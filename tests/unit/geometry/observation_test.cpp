@@ -43,15 +43,18 @@ class Observation : public ::testing::Test {
     WheelSnapshots snapshots_;
 };
 
+// A wheel without a pointer and one whose memory could not be read get no snapshot file.
 TEST_F(Observation, WritesTheTextAndOneSnapshotPerReadableWheel) {
     const fs::path out = dir_ / "diagnostics" / "1-1";
+    snapshots_[1].readable = false;
     write_observation(out, capture_, snapshots_);
     EXPECT_EQ(read(out / "observation.txt"),
               "Read-only wheel observation; no stance writes\n"
               "model=12ab\nplate=ABC123\nhandle=1a:0\nvehicle=5f0\nwheel_count=4\n"
-              "wheel_30=6a0 readable=1\nwheel_31=7b0 readable=1\n"
+              "wheel_30=6a0 readable=1\nwheel_31=7b0 readable=0\n"
               "wheel_32=0 readable=0\nwheel_33=9c0 readable=1\n");
     EXPECT_EQ(read(out / "wheel_33.bin"), std::string(5088, '\x43'));
+    EXPECT_FALSE(fs::exists(out / "wheel_31.bin"));
     EXPECT_FALSE(fs::exists(out / "wheel_32.bin"));
 }
 
