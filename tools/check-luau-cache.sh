@@ -10,7 +10,9 @@
 # unshare is not allowed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-work=$(mktemp -d)
+# Below the checkout, so that ccache serves Luau's objects from one case to the next.
+mkdir -p build
+work=$(mktemp -d "$PWD/build/check-luau-cache.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 failed=0
 
@@ -73,7 +75,9 @@ check "an entry damaged after configuring is not linked, and the next build buil
 # A build killed while it builds Luau stores nothing; the leftovers of one killed while it
 # stored are removed, and the next build stores the entry whole.
 cache=$work/killed
-setsid bash -c "$(declare -f luau); luau '$work/b5' '$cache'" >"$work/out" 2>&1 &
+# Flags of its own, so that ccache has none of its objects and the build takes a while.
+setsid bash -c "$(declare -f luau); luau '$work/b5' '$cache' luau_libraries \
+  -DCMAKE_CXX_FLAGS=-DRAKODA_KILLED_BUILD=$RANDOM" >"$work/out" 2>&1 &
 filler=$!
 for _ in $(seq 600); do
   compiled=$(find "$work/b5/_deps" -name '*.o' 2>/dev/null | head -n 1 || true)
