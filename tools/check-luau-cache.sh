@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Luau cache (cmake/luau.cmake) against what it must survive: an entry stored once and
-# reused, another compiler getting an entry of its own, a damaged entry not used but built
-# again (found when configuring, and found by a build that had configured with it sound), a
-# build killed half way and the leftovers of one, two builds storing at once, and a read-only or
-# full cache folder, which only keep the entry from being stored, said so. Each case configures
+# reused, another compiler and other flags getting an entry of their own, a damaged entry not
+# used but built again (found when configuring, and found by a build that had configured with it
+# sound), a build killed half way and the leftovers of one, two builds storing at once, and a
+# read-only or full cache folder, which only keep the entry from being stored, said so. Each case configures
 # build folders of its own (Release, without the analyzer, so that Luau builds in seconds) and
 # builds their Luau libraries against a cache folder of its own; the read-only and full folders
 # are file systems mounted in a private mount namespace, and are skipped, saying so, where
@@ -52,6 +52,9 @@ check "another build folder reuses it, and links it" \
 luau "$work/b3" "$cache" luau_libraries -DCMAKE_CXX_COMPILER=clang++ >"$work/out"
 check "another compiler stores an entry of its own" \
   'has "^Luau: built here and stored as " && ! has "$entry" && [ "$(entries "$cache")" = 2 ]'
+luau "$work/b3f" "$cache" luau_libraries -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS >"$work/out"
+check "other compiler flags store an entry of their own" \
+  'has "^Luau: built here and stored as " && ! has "$entry" && [ "$(entries "$cache")" = 3 ]'
 
 library=$(find "$entry/lib" -name '*Luau.VM*' | head -n 1)
 truncate -s 1000 "$library"

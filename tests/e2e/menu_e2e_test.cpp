@@ -446,6 +446,37 @@ TEST_P(MenuHands, PadsDriveTheMenuAndTheirOddInputDoesNothingElse) {
     EXPECT_TRUE(menu_->errors().empty());
 }
 
+// One stick pressed in alone is no chord; the D-pad's up and the left stick move the focus both
+// ways, and a stick at rest moves nothing.
+TEST_P(MenuHands, TheLeftStickStepsAsTheDPadDoesAndOneStickInAloneOpensNothing) {
+    enter("STICK 1");
+    set_pad(0, 0);
+    frames(2);
+    for (std::uint16_t one_stick : {0x0040, 0x0080}) {
+        tap_pad(one_stick);
+        EXPECT_EQ(menu_->state_field("input_held"), "false") << one_stick;
+    }
+    tap_pad(kPadChord);
+    ASSERT_EQ(menu_->state_field("input_held"), "true");
+    const char* const front = "Front ride height: -200 mm to +200 mm";
+    const char* const rear = "Rear ride height: -200 mm to +200 mm";
+    ASSERT_TRUE(shows(front));
+    tap_pad(kPadDown);
+    EXPECT_TRUE(shows(rear));
+    tap_pad(0x0001);  // up
+    EXPECT_TRUE(shows(front));
+    vornsim::os::PadInput stick;
+    for (const std::int16_t y : {-30000, 30000}) {  // down, then up
+        stick.left_y = y;
+        vornsim::os::set_pad(0, stick);
+        frames(4);
+        set_pad(0, 0);
+        frames(30);
+        EXPECT_TRUE(shows(y < 0 ? rear : front)) << y;
+    }
+    EXPECT_TRUE(menu_->errors().empty());
+}
+
 // The focus on a control that turns grey keeps it, and Enter there tells why it is grey.
 TEST_P(MenuHands, AFocusedControlThatTurnsGreyTellsWhyOnEnter) {
     enter("GREY 1");
