@@ -8,11 +8,11 @@
 # rakoda/luau) that every clone, worktree and preset reuses: a build whose entry is there imports
 # the targets above from it; one whose entry is missing or not sound builds Luau as a part of
 # itself, as any other part of the project, and then stores what it built as the entry (the
-# step `luau_libraries`, this file run as a script). An entry is written in a temporary folder and
-# renamed into place with a manifest of its files' hashes, under a lock, and checked against the
-# manifest whenever a build uses it (the same step, where it imports): a build killed half way leaves no
-# entry, and a damaged one is not used but built again. A cache folder that cannot be written
-# or is full only keeps the entry from being stored, and the step says so.
+# step `luau_libraries`, this file run as a script). An entry is written in a temporary folder
+# and renamed into place with a manifest of its files' hashes, under a lock, and checked against
+# the manifest whenever a build uses it (the same step, where it imports): a build killed half
+# way leaves no entry, and a damaged one is not used but built again. A cache folder that cannot
+# be written or is full only keeps the entry from being stored, and the step says so.
 
 # The files of an entry, below it: the libraries and the analyzer.
 function(rakoda_luau_entry_files out)
