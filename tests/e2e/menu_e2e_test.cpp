@@ -452,7 +452,7 @@ TEST_P(MenuHands, TheLeftStickStepsAsTheDPadDoesAndOneStickInAloneOpensNothing) 
     enter("STICK 1");
     set_pad(0, 0);
     frames(2);
-    for (std::uint16_t one_stick : {0x0040, 0x0080}) {
+    for (const std::uint16_t one_stick : {std::uint16_t{0x0040}, std::uint16_t{0x0080}}) {
         tap_pad(one_stick);
         EXPECT_EQ(menu_->state_field("input_held"), "false") << one_stick;
     }
@@ -466,7 +466,7 @@ TEST_P(MenuHands, TheLeftStickStepsAsTheDPadDoesAndOneStickInAloneOpensNothing) 
     tap_pad(0x0001);  // up
     EXPECT_TRUE(shows(front));
     vornsim::os::PadInput stick;
-    for (const std::int16_t y : {-30000, 30000}) {  // down, then up
+    for (const std::int16_t y : {std::int16_t{-30000}, std::int16_t{30000}}) {  // down, then up
         stick.left_y = y;
         vornsim::os::set_pad(0, stick);
         frames(4);

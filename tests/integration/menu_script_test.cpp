@@ -891,7 +891,6 @@ TEST_F(MenuFocus, TheMenuScalesWithTheSurfaceAndItsClicksFollow) {
 // Keys already held as F6 opens the menu are not pressed in it: Esc does not close it, Enter does
 // not press the focused button, until each is let go and pressed again.
 TEST_F(MenuFocus, KeysHeldAsTheMenuOpensCountOnlyOnceLetGo) {
-    constexpr int kEsc = 0x1B, kEnter = 0x0D;
     track_a_car();
     keys_.insert(kEsc);
     keys_.insert(kEnter);
@@ -914,7 +913,6 @@ TEST_F(MenuFocus, KeysHeldAsTheMenuOpensCountOnlyOnceLetGo) {
 
 // While a preset key is being captured, no key moves the focus or presses a button.
 TEST_F(MenuFocus, DuringAKeyCaptureTheKeysAreTheCaptures) {
-    constexpr int kEnter = 0x0D;
     track_a_car();
     press_f6();
     click("Loftra");

@@ -184,7 +184,7 @@ TEST_F(WheelDimensions, ACollisionPartTheRadiiSetterMovedIsTheOneResized) {
         ASSERT_TRUE(apply_stance(binding, wheels(front, 100, 100, 100), message)) << message;
         const vornsim::WheelSizesReport r = game->wheel_sizes(ref);
         for (std::size_t i = 0; i < 2; ++i) {
-            EXPECT_FLOAT_EQ(r.wheels[i].radius_m, kBindRadius * front / 100.0f);
+            EXPECT_FLOAT_EQ(r.wheels[i].radius_m, kBindRadius * static_cast<float>(front) / 100.0f);
             EXPECT_FLOAT_EQ(r.wheels[i].cylinder_radius_m, r.wheels[i].radius_m);
             EXPECT_FLOAT_EQ(r.wheels[i].cylinder_width_m, kBindWidth);
             EXPECT_TRUE(r.wheels[i].cylinder_owned);
