@@ -1,5 +1,7 @@
 #include "stance/stance_application.h"
 
+#include <optional>
+
 #include "geometry/stance_writer.h"
 #include "loftra/loftra_commands.h"
 
@@ -9,12 +11,13 @@ namespace {
 bool apply(StanceBinding& binding, const StanceSettings& settings, const LoftraState& loftra,
            const VehicleCapture* current, std::string& reason) {
     const LoftraSettings& s = loftra.settings;
-    if (!loftra.loaded || !s.holds_reference())
-        return write_stance_geometry(binding, settings, std::nullopt, std::nullopt, false, reason,
-                                     current);
-    return write_stance_geometry(binding, settings, current_working_values(loftra, settings),
-                                 LoftraHeights{s.native_front_mm, s.native_rear_mm}, false, reason,
-                                 current);
+    std::optional<StanceWorkingValues> target;
+    std::optional<LoftraHeights> heights;
+    if (loftra.loaded && s.holds_reference()) {
+        target = current_working_values(loftra, settings);
+        heights = LoftraHeights{s.native_front_mm, s.native_rear_mm};
+    }
+    return write_stance_geometry(binding, settings, target, heights, false, reason, current);
 }
 
 }  // namespace
