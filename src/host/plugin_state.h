@@ -17,6 +17,7 @@
 #include "host/host_api.h"
 #include "host/natives.h"
 #include "input/input_guard.h"
+#include "input/pad_chords.h"
 #include "input/preset_bindings.h"
 #include "loftra/loftra_settings.h"
 #include "stance/parked_vehicle.h"
@@ -38,6 +39,7 @@ struct PluginState {
     // The last poll read every key (a capture's), or the state was cleared; otherwise it read
     // only the bound keys and the modifiers, and the others are 0.
     bool previous_key_state_complete = true;
+    PadChords pad_chords{};
     std::int32_t capture_slot = -1;  // preset slot whose key is being captured; -1 for none
     UiBridgeState ui_bridge;
     InputGuard input_guard;

@@ -7,6 +7,7 @@
 #include "geometry/dimension_counters.h"
 #include "host/plugin_state.h"
 #include "input/menu_input_block.h"
+#include "input/input_replacements.h"
 #include "input/pointer_snapshot.h"
 #include "loftra/loftra_commands.h"
 #include "platform/clock.h"
@@ -25,6 +26,8 @@ std::uint32_t state_flags(const PluginState& state, bool active) {
     if (state.input_guard.complete() && is_menu_input_blocked(platform::tick_count_ms()))
         flags |= ui_state_flag::kInputHeld;
     if (state.keyless_car) flags |= ui_state_flag::kKeylessCar;
+    if (active && saved_function(kXInputGetStateImport).load(std::memory_order_relaxed) != 0)
+        flags |= ui_state_flag::kPadChordsOffered;
     if (state.tracked_key && state.profile_read && state.settings != state.saved_settings)
         flags |= ui_state_flag::kUnsaved;
     return flags;
@@ -123,6 +126,10 @@ void publish_ui_state(bool active) {
         values.preset_keys[2 * slot] = static_cast<std::uint32_t>(state.preset_bindings[slot].key);
         values.preset_keys[2 * slot + 1] =
             static_cast<std::uint32_t>(state.preset_bindings[slot].modifiers);
+    }
+    for (std::size_t slot = 0; slot < state.pad_chords.size(); ++slot) {
+        const PadChord& chord = state.pad_chords[slot];
+        values.pad_chords[slot] = chord.hold | static_cast<std::uint32_t>(chord.press) << 16;
     }
     values.last_command_id = ui.last_command_id;
     values.session = ui.ui_session;

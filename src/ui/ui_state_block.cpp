@@ -87,7 +87,8 @@ void write_fields(UiStateBlock& b, const UiStateValues& v) {
     put(b.wheel, v.wheel);
     put(b.parked_slot, slot_number(v.parked));
     put(b.auto_mode, v.auto_mode);
-    for (unsigned char& byte : b.reserved440) put(byte, static_cast<unsigned char>(0));
+    for (std::size_t i = 0; i < 3; ++i) put(b.pad_chords[i], v.pad_chords[i]);
+    for (unsigned char& byte : b.reserved452) put(byte, static_cast<unsigned char>(0));
 }
 
 }  // namespace

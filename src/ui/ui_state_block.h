@@ -24,6 +24,10 @@ inline constexpr std::uint32_t kUnsaved = 1u << 6;
 // The status text was published before the latest change of vehicle selection and has not
 // changed since: it is about the previous vehicle. The menu reads nothing while it is closed.
 inline constexpr std::uint32_t kEarlierStatus = 1u << 7;
+// The game imports an XInput function the plugin can read the pads through: chords can be bound.
+inline constexpr std::uint32_t kPadChordsOffered = 1u << 8;
+// The chord file could not be read at start-up: every chord is unbound until the player binds one.
+inline constexpr std::uint32_t kPadChordsUnreadable = 1u << 9;
 }  // namespace ui_state_flag
 
 // Written only through write_ui_state_block; readers copy it under the sequence check.
@@ -75,7 +79,8 @@ struct alignas(8) UiStateBlock {
     std::int32_t wheel;
     std::int32_t parked_slot;
     std::uint32_t auto_mode;
-    unsigned char reserved440[72];
+    std::uint32_t pad_chords[3];  // per slot: held button in the low 16 bits, pressed in the high
+    unsigned char reserved452[60];
 };
 static_assert(sizeof(UiStateBlock) == 512);
 static_assert(offsetof(UiStateBlock, magic) == 4);
@@ -111,7 +116,8 @@ static_assert(offsetof(UiStateBlock, cursor_x) == 396);
 static_assert(offsetof(UiStateBlock, wheel) == 428);
 static_assert(offsetof(UiStateBlock, parked_slot) == 432);
 static_assert(offsetof(UiStateBlock, auto_mode) == 436);
-static_assert(offsetof(UiStateBlock, reserved440) == 440);
+static_assert(offsetof(UiStateBlock, pad_chords) == 440);
+static_assert(offsetof(UiStateBlock, reserved452) == 452);
 
 // Everything one publication shows. Slots are zero-based here (-1 for none); the block stores
 // them plus one. Preset values are stored as their integer part.
@@ -150,6 +156,7 @@ struct UiStateValues {
     std::int32_t wheel = 0;
     std::int32_t parked = -1;
     std::uint32_t auto_mode = 0;
+    std::uint32_t pad_chords[3]{};
 };
 
 // One publication: the sequence becomes odd, every field is rewritten, the sequence becomes even.
