@@ -9,7 +9,7 @@ namespace rakoda {
 namespace {
 
 // A pad plugged in while another is known is found within this many reads per free index.
-constexpr std::uint32_t kReadsBetweenProbes = 8;
+constexpr std::uint32_t kReadsBetweenProbes = 4;
 
 constexpr std::size_t kStateSize = 16;  // XINPUT_STATE
 constexpr std::size_t kButtonsOffset = 4;
