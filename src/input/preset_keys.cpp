@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <span>
 
 #include "host/plugin_state.h"
@@ -98,14 +99,8 @@ void capture(PluginState& state, const KeyState& now, std::int32_t held) {
         if (is_modifier(v) || !pressed(state, now, v)) continue;
         PresetBindings copy = state.preset_bindings;
         copy[static_cast<std::size_t>(state.capture_slot)] = PresetBinding{v, held};
-        try {
-            store_bindings(state, copy);
-            state.capture_slot = -1;
-            state.status_text = kKeySaved;
-        } catch (const std::exception& error) {
-            // Refused (F6, a duplicate) or not written: the capture stays armed.
-            state.status_text = error.what();
-        }
+        // F6 and a duplicate are refused.
+        complete_capture(state, [&] { store_bindings(state, copy); }, kKeySaved);
         return;
     }
 }
@@ -130,6 +125,17 @@ int slot_of(const std::string& command, std::string_view prefix) {
 }
 
 }  // namespace
+
+void complete_capture(PluginState& state, const std::function<void()>& store,
+                      const char* saved_status) {
+    try {
+        store();
+        state.capture_slot = -1;
+        state.status_text = saved_status;
+    } catch (const std::exception& error) {
+        state.status_text = error.what();
+    }
+}
 
 void queue_preset_apply(PluginState& state, std::size_t slot) {
     if (state.loftra_actions.size() < kMaxPendingLoftraActions)

@@ -4,6 +4,7 @@
 // the next key as a slot's binding.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace rakoda {
@@ -12,6 +13,11 @@ struct PluginState;
 
 // Once per tick, after the UI poll (tick thread); polls the pad chords too.
 void poll_preset_keys();
+
+// Ends a capture with `saved_status` once `store` has validated and written what it took. A
+// refusal or a failed write becomes the status instead, and the capture stays armed.
+void complete_capture(PluginState& state, const std::function<void()>& store,
+                      const char* saved_status);
 
 // Queues "air_apply_" for slot index `slot`, unless the Loftra queue is full.
 void queue_preset_apply(PluginState& state, std::size_t slot);

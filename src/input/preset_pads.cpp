@@ -1,7 +1,6 @@
 #include "input/preset_pads.h"
 
 #include <bit>
-#include <exception>
 
 #include "host/plugin_state.h"
 #include "input/pad_reading.h"
@@ -43,14 +42,8 @@ void capture(PluginState& state, const PadSample& sample) {
     PadChords copy = state.pad_chords;
     copy[static_cast<std::size_t>(state.capture_slot)] =
         PadChord{sample.pressed_before, sample.went_down};
-    try {
-        store_pad_chords(state, copy);
-        state.capture_slot = -1;
-        state.status_text = kChordSaved;
-    } catch (const std::exception& error) {
-        // Refused (L3 + R3, a duplicate) or not written: the capture stays armed.
-        state.status_text = error.what();
-    }
+    // L3 + R3 and a duplicate are refused.
+    complete_capture(state, [&] { store_pad_chords(state, copy); }, kChordSaved);
 }
 
 }  // namespace
