@@ -96,7 +96,7 @@ local I32_FIELDS = { front_wheel_diameter_percent = 224, front_wheel_width_perce
 local TEXT_FIELDS = { session = { 52, 16 }, plate = { 68, 8 }, model = { 80, 16 }, status = { 96, 128 } }
 local FLAG_FIELDS = { -- offset, then names by bit (false: unused bit)
 	{ 12, { "active", "tracked", "profile_read", "geometry_applied", "input_held", "keyless",
-		"unsaved", "earlier_status" } },
+		"unsaved", "earlier_status", "chords_offered", "chords_unreadable" } },
 	{ 256, { "loftra_automatic", false, "motion_running", "auto_hold" } },
 }
 local POINTER_FLAGS = { "guard_complete", "cursor_valid", "look_mode", "button_down" }
@@ -149,6 +149,8 @@ function Rakoda.decode(bytes, into)
 		local keys = state.preset_keys[slot] or {}
 		keys.key = u32(bytes, 368 + (slot - 1) * 8)
 		keys.modifiers = u32(bytes, 372 + (slot - 1) * 8)
+		local chord = u32(bytes, 440 + (slot - 1) * 4) -- held button low, pressed high
+		keys.hold, keys.press = chord % 65536, math.floor(chord / 65536)
 		state.preset_keys[slot] = keys
 	end
 	local pointer = state.pointer or {}
@@ -473,6 +475,23 @@ function Rakoda.key_text(key, modifiers)
 	if bit(modifiers, 1) then prefix = prefix .. "Shift+" end
 	if bit(modifiers, 2) then prefix = prefix .. "Alt+" end
 	return prefix .. name
+end
+
+-- Pad buttons by wButtons bit, 0x0001 first; the two bits no pad has are false.
+local PAD_NAMES = { "D-pad Up", "D-pad Down", "D-pad Left", "D-pad Right", "Start", "Back", "L3",
+	"R3", "LB", "RB", false, false, "A", "B", "X", "Y" }
+
+local function pad_name(button)
+	for i = 1, #PAD_NAMES do
+		if button == 2 ^ (i - 1) and PAD_NAMES[i] then return PAD_NAMES[i] end
+	end
+	return string.format("0x%04x", button)
+end
+
+-- A preset's pad chord, the button held first.
+function Rakoda.chord_text(hold, press)
+	if hold == 0 then return "none" end
+	return pad_name(hold) .. " + " .. pad_name(press)
 end
 
 -- `state` given: a preset with nothing stored says so wherever it is named.
@@ -814,18 +833,18 @@ local function draw_preset(state, x, slot, greyed)
 	if state.target_slot == slot then
 		write(x + PAD + 136, top + 6, SMALL_SIZE, COLOR.text, "last applied")
 	end
+	-- under the buttons: the key and the chord, or what the capture waits for
 	local capturing = state.capture_slot == slot
-	local key_text
-	local key_color = COLOR.text
-	if capturing then
-		key_text = "press a key or Esc"
-		key_color = COLOR.notice
-	else
-		local keys = state.preset_keys[slot]
-		key_text = "key " .. Rakoda.key_text(keys.key, keys.modifiers)
-	end
-	write(x + PAD + 244, top + 6, SMALL_SIZE, key_color, key_text)
+	local keys = state.preset_keys[slot]
 	local bx = x + PANEL_W - PAD - 246
+	local first, second, ink = "key " .. Rakoda.key_text(keys.key, keys.modifiers), nil, COLOR.text
+	if state.chords_offered or keys.hold ~= 0 then second = "pad " .. Rakoda.chord_text(keys.hold, keys.press) end
+	if capturing then
+		first, second, ink = "press a key or Esc", nil, COLOR.notice
+		if state.chords_offered then first, second = "press a key or a pad chord", "B or Esc cancels" end
+	end
+	write(bx, top + 30, SMALL_SIZE, ink, first)
+	if second then write(bx, top + 46, SMALL_SIZE, ink, second) end
 	stop("row")
 	button(bx, top, 56, "Save", "Save preset " .. n, greyed, "air_save_" .. n)
 	local apply_greyed = greyed
@@ -836,7 +855,7 @@ local function draw_preset(state, x, slot, greyed)
 	else
 		button(bx + 128, top, 52, "Bind", "Bind preset " .. n, nil, "air_bind_" .. n)
 		local unbind_greyed
-		if state.preset_keys[slot].key == 0 then unbind_greyed = "No key is bound to this preset." end
+		if keys.key == 0 and keys.hold == 0 then unbind_greyed = "No key or pad chord is bound to this preset." end
 		button(bx + 186, top, 60, "Unbind", "Unbind preset " .. n, unbind_greyed, "air_unbind_" .. n)
 	end
 	if not stored then
@@ -867,11 +886,33 @@ local ORDERS = {
 	{ "Rear first", "air_order_rear" },
 }
 
+local CHORDS_UNREAD = { "The chord file pad_chords.ini could not be read; the host log says why.",
+	"All pad chords stay unbound until you bind one again, or mend the file." }
+
+-- The Loftra page's rows for the pad chords: why none can be bound, a file that could not be read.
+local function chord_notes_height(state)
+	local h = 0
+	if not state.chords_offered then h = 22 end
+	if state.chords_unreadable then h = h + 2 * ROW end
+	return h
+end
+
 local function draw_loftra(state, x)
 	local greyed = vehicle_reason(state, true)
 	local top = row(22)
 	write(x + PAD, top, SMALL_SIZE, COLOR.dim,
 		"Save stores the stance set on the Stance page; wheel sizes stay as they are.")
+	if not state.chords_offered then
+		write(x + PAD, row(22), SMALL_SIZE, COLOR.dim,
+			"Pad chords: this game reads no pad through XInput, so none can be bound.")
+	end
+	if state.chords_unreadable then
+		for i = 1, 2 do
+			top = row(ROW)
+			rect(x + PAD, top + 2, PANEL_W - 2 * PAD, 26, COLOR.warning)
+			write(x + PAD + 8, top + 6, TEXT_SIZE, COLOR.warning_text, CHORDS_UNREAD[i])
+		end
+	end
 	for slot = 1, 3 do
 		draw_preset(state, x, slot, greyed)
 	end
@@ -920,6 +961,11 @@ end
 
 local PAGE_DRAW = { Stance = draw_stance, Profile = draw_profile, Loftra = draw_loftra }
 local PAGE_HEIGHT = { Stance = 8 * ROW, Profile = 7 * ROW + ROW - 8 + 18, Loftra = 22 + 3 * PRESET_H + 8 * ROW }
+
+local function page_height(state)
+	if menu.page == "Loftra" then return PAGE_HEIGHT.Loftra + chord_notes_height(state) end
+	return PAGE_HEIGHT[menu.page]
+end
 
 -- At most two lines, broken at blanks.
 local function wrap(text, chars)
@@ -990,7 +1036,7 @@ local function draw_menu(state, problem, screen_h)
 	end
 	local fixed = PAD + 36 + 28 + 40 + STATUS_H + PAD + 32 * #warnings
 	local natural = fixed + 40
-	if state then natural = fixed + PAGE_HEIGHT[menu.page] + 8 end
+	if state then natural = fixed + page_height(state) + 8 end
 	-- the keys' help where the page leaves room for it
 	local room = screen_h / scale - 2 * PANEL_Y
 	local help_h = 0
@@ -1048,7 +1094,7 @@ local function draw_menu(state, problem, screen_h)
 	if state then
 		if menu.reveal then reveal_focus() end
 		menu.reveal = false
-		local overflow = math.max(0, PAGE_HEIGHT[menu.page] + 8 - (frame.area_bottom - top))
+		local overflow = math.max(0, page_height(state) + 8 - (frame.area_bottom - top))
 		menu.scroll = math.max(0, math.min(menu.scroll, overflow))
 		menu.y = top
 		frame.in_page = true
@@ -1115,14 +1161,16 @@ end
 
 local input = { held = {}, pressed = {}, trigger = false, pad_back = false }
 local pad_ignored = {} -- by pad: its buttons not to count until released; nil while absent
-local pad_b_was = false
+local pad_b_was = {} -- by pad: B down and counted; nil while absent
 local chord_down = {} -- by pad: both sticks in; nil while absent
 
--- A pad's buttons and the left stick as D-pad bits, and whether a trigger is held; nil if absent.
-local function pad_buttons(index: number): (number?, boolean)
+-- A pad's buttons and the left stick as D-pad bits, whether a trigger is held, and the buttons
+-- alone; nil if absent.
+local function pad_buttons(index: number): (number?, boolean, number)
 	local buttons, left_trigger, right_trigger, x, y = host.pad(index)
-	if type(buttons) ~= "number" then return nil, false end
+	if type(buttons) ~= "number" then return nil, false, 0 end
 	buttons = bit32.band(buttons, PAD_BUTTONS)
+	local wbuttons = buttons
 	if type(x) == "number" and type(y) == "number" then
 		if y > STICK_FAR then buttons = bit32.bor(buttons, 0x0001) end
 		if y < -STICK_FAR then buttons = bit32.bor(buttons, 0x0002) end
@@ -1131,7 +1179,7 @@ local function pad_buttons(index: number): (number?, boolean)
 	end
 	local trigger = (type(left_trigger) == "number" and left_trigger > TRIGGER_FAR)
 		or (type(right_trigger) == "number" and right_trigger > TRIGGER_FAR)
-	return buttons, trigger
+	return buttons, trigger, wbuttons
 end
 
 -- True when the chord went down on pad `index`, with these buttons (nil: no pad); a chord held as
@@ -1153,19 +1201,25 @@ end
 
 -- The keys and pads now; true when a pad's chord went down.
 local function read_input(opening)
-	local pad, trigger, chord = 0, false, false
+	local pad, trigger, chord, pad_back = 0, false, false, false
 	for index = 0, 3 do
 		if opening or pad_ignored[index] ~= nil or index == pad_turn then
-			local buttons, held_trigger = pad_buttons(index)
+			local buttons, held_trigger, wbuttons = pad_buttons(index)
 			if chord_edge(index, buttons) then chord = true end
 			if buttons then
 				local ignored: number = buttons
 				if pad_ignored[index] ~= nil and not opening then ignored = bit32.band(pad_ignored[index], buttons) end
 				pad_ignored[index] = ignored
-				pad = bit32.bor(pad, bit32.band(buttons, bit32.bnot(ignored)))
+				local counted = bit32.band(buttons, bit32.bnot(ignored))
+				pad = bit32.bor(pad, counted)
 				trigger = trigger or held_trigger
+				-- B with another button of its pad held may be a chord's second button
+				local b = bit32.btest(counted, PAD_B)
+				if b and not pad_b_was[index] and wbuttons == PAD_B then pad_back = true end
+				pad_b_was[index] = b
 			else
 				pad_ignored[index] = nil
+				pad_b_was[index] = nil
 			end
 		end
 	end
@@ -1178,9 +1232,7 @@ local function read_input(opening)
 		pressed[entry[1]] = down and not held[entry[1]] and not opening
 		held[entry[1]] = down
 	end
-	local pad_b = bit32.btest(pad, PAD_B)
-	input.pad_back = pad_b and not pad_b_was and not opening
-	pad_b_was = pad_b
+	input.pad_back = pad_back
 	input.trigger = trigger
 	return chord
 end
@@ -1369,9 +1421,9 @@ local function run_hold(state)
 	end
 end
 
--- While a preset key is being captured every key is the capture's (Esc cancels it there), also
--- in the frame after it ended: the host may run the plugin's tick, which takes the key, before
--- this frame. A pad cannot be bound, and its B leaves the capture.
+-- While a preset key is being captured every key and pad button is the capture's (Esc cancels it
+-- there), also in the frame after it ended: the host may run the plugin's tick, which takes the
+-- key or chord, before this frame. A pad's B pressed alone leaves the capture.
 local function handle_keys(state)
 	local pressed = input.pressed
 	local captured = menu.capturing

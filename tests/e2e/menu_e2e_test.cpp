@@ -367,7 +367,7 @@ TEST_P(MenuHands, TenStepsAtOnceGoInOneWriteAndOneHeavyTick) {
 
 // Any connected pad drives the menu; the chord held long opens once; bits no pad has, a pad
 // unplugged while it holds a step, one plugged in with A held and buttons held at the open do
-// nothing they should not; during a key capture a pad cannot bind and B leaves the capture.
+// nothing they should not; during a capture one button alone binds nothing and B leaves it.
 TEST_P(MenuHands, PadsDriveTheMenuAndTheirOddInputDoesNothingElse) {
     enter("PAD 1");
     set_pad(0, 0);
@@ -421,7 +421,7 @@ TEST_P(MenuHands, PadsDriveTheMenuAndTheirOddInputDoesNothingElse) {
     frames(4);
     ASSERT_EQ(menu_->state_field("capture_slot"), "1");
     tap_pad(kPadDown);
-    tap_pad(kPadA);  // neither moves nor presses: a pad cannot be bound
+    tap_pad(kPadA);  // neither moves nor presses, and one button alone is no chord
     EXPECT_EQ(menu_->state_field("capture_slot"), "1");
     tap_pad(kPadB);
     frames(4);

@@ -15,6 +15,8 @@
 
 #include "input/menu_input_block.h"
 #include "platform/clock.h"
+#include "input/pad_chords.h"
+#include "sim/os/desktop.h"
 #include "stance/stance_command_ids.h"
 #include "support/menu_fixture.h"
 
@@ -49,6 +51,16 @@ class MenuScript : public test::MenuFixture {
         for (const vornsim::DrawOp& op : menu_->last_frame().ops)
             if (op.kind == vornsim::DrawOp::Kind::text && op.text == text) ++count;
         return count;
+    }
+    void set_pad(std::uint32_t index, std::uint16_t buttons) {
+        vornsim::os::PadInput pad;
+        pad.buttons = buttons;
+        vornsim::os::set_pad(index, pad);
+    }
+    void TearDown() override {
+        for (std::uint32_t index = 0; index < 4; ++index)
+            vornsim::os::set_pad(index, vornsim::os::PadInput{false});
+        test::MenuFixture::TearDown();
     }
     void expect_no_script_errors() {
         EXPECT_TRUE(menu_->errors().empty());
@@ -155,6 +167,128 @@ TEST_F(MenuScript, PresetKeysAreShownAsThePlayerPressesThem) {
         EXPECT_EQ(menu_->evaluate(std::string("Rakoda.key_text(") + arguments + ")"), text);
 }
 
+TEST_F(MenuScript, PadChordsAreNamedAsAPlayerKnowsTheButtonsHeldFirst) {
+    using namespace pad_button;
+    const std::pair<std::uint16_t, const char*> buttons[] = {
+        {kDpadUp, "D-pad Up"}, {kDpadDown, "D-pad Down"},   {kDpadLeft, "D-pad Left"},
+        {kDpadRight, "D-pad Right"}, {kStart, "Start"},     {kBack, "Back"},
+        {kLeftThumb, "L3"},    {kRightThumb, "R3"},         {kLeftShoulder, "LB"},
+        {kRightShoulder, "RB"}, {kA, "A"},                  {kB, "B"},
+        {kX, "X"},             {kY, "Y"},                   {0x0400, "0x0400"},  // no pad has it
+    };
+    const auto chord_text = [this](std::uint16_t hold, std::uint16_t press) {
+        return menu_->evaluate("Rakoda.chord_text(" + std::to_string(hold) + ", " +
+                               std::to_string(press) + ")");
+    };
+    for (const auto& [bit, name] : buttons) {
+        EXPECT_EQ(chord_text(bit, kLeftShoulder), std::string(name) + " + LB");
+        EXPECT_EQ(chord_text(kRightShoulder, bit), std::string("RB + ") + name);
+    }
+    EXPECT_EQ(chord_text(0, 0), "none");
+}
+
+// A row shows its preset's key and chord; Unbind is live while either is bound.
+TEST_F(MenuScript, EachPresetShowsItsKeyAndChordAndUnbindsWhileEitherIsBound) {
+    track_a_car();
+    state().loftra_directory = temp_ / "airlift";  // the unbind writes the key file there
+    state().preset_bindings[0] = {0x70, 0};
+    state().pad_chords[0] = {pad_button::kLeftShoulder, pad_button::kDpadUp};
+    state().pad_chords[1] = {pad_button::kRightShoulder, pad_button::kB};
+    press_f6();
+    click("Loftra");
+    for (const char* text : {"key F1", "pad LB + D-pad Up", "pad RB + B", "pad none"})
+        EXPECT_TRUE(shows(text)) << text;
+    EXPECT_EQ(texts_equal("key none"), 2u);
+    click("Unbind preset 3");
+    EXPECT_TRUE(shows("No key or pad chord is bound to this preset."));
+    click("Unbind preset 2");
+    EXPECT_FALSE(shows("No key or pad chord is bound to this preset."));
+    EXPECT_NE(command_file_text().find("\"command\":\"air_unbind_2\""), std::string::npos);
+    EXPECT_EQ(command_file_text().find("air_unbind_3"), std::string::npos);
+    expect_no_script_errors();
+}
+
+// Where the plugin reads no pad, the Loftra page says why and a capture waits for a key alone; a
+// chord file that could not be read is named in red with what it means.
+TEST_F(MenuScript, TheLoftraPageSaysWhyNoChordCanBeBoundOrWhyNoneIs) {
+    const char* not_offered =
+        "Pad chords: this game reads no pad through XInput, so none can be bound.";
+    const char* unread[] = {
+        "The chord file pad_chords.ini could not be read; the host log says why.",
+        "All pad chords stay unbound until you bind one again, or mend the file."};
+    const auto color_of = [this](const char* text) {
+        for (const vornsim::DrawOp& op : menu_->last_frame().ops)
+            if (op.kind == vornsim::DrawOp::Kind::text && op.text == text) return op.color;
+        return std::uint32_t{0};
+    };
+    track_a_car();
+    press_f6();
+    click("Loftra");
+    EXPECT_FALSE(shows(not_offered));
+    EXPECT_FALSE(shows("pad_chords.ini"));
+    click("Bind preset 1");
+    EXPECT_TRUE(shows("press a key or a pad chord"));
+    EXPECT_TRUE(shows("B or Esc cancels"));
+    click("Cancel binding");
+
+    pad_chord_flags_ = 0;
+    state().pad_chords[2] = {pad_button::kBack, pad_button::kY};  // kept in the file
+    frame();
+    EXPECT_TRUE(shows(not_offered));
+    EXPECT_FALSE(shows("pad none"));
+    EXPECT_TRUE(shows("pad Back + Y"));
+    click("Bind preset 1");
+    EXPECT_TRUE(shows("press a key or Esc"));
+    EXPECT_FALSE(shows("pad chord"));
+    click("Cancel binding");
+
+    pad_chord_flags_ = ui_state_flag::kPadChordsOffered | ui_state_flag::kPadChordsUnreadable;
+    frame();
+    EXPECT_FALSE(shows(not_offered));
+    for (const char* line : unread) EXPECT_EQ(color_of(line), 0xffd9d9ffu) << line;
+    click("Stance");
+    EXPECT_FALSE(shows("pad_chords.ini"));  // the Loftra page's alone
+    expect_no_script_errors();
+}
+
+// During a capture B pressed alone on a pad cancels it; pressed while another button of the same
+// pad is held it may be a chord's second button, and cancels nothing.
+TEST_F(MenuScript, DuringACaptureBAloneCancelsAndBAfterAnotherButtonDoesNot) {
+    struct Case {
+        const char* what;
+        std::uint16_t held;        // on pad 0 before B goes down there
+        std::uint16_t other_pad;   // held on pad 1
+        bool cancels;
+    };
+    const Case cases[] = {
+        {"LB held", pad_button::kLeftShoulder, 0, false},
+        {"D-pad Down held", pad_button::kDpadDown, 0, false},
+        {"alone, another pad holding LB", 0, pad_button::kLeftShoulder, true},
+        {"alone", 0, 0, true},
+    };
+    track_a_car();
+    set_pad(0, 0);
+    set_pad(1, 0);
+    press_f6();
+    click("Loftra");
+    for (const Case& c : cases) {
+        click("Bind preset 2");
+        ASSERT_EQ(state().capture_slot, 1) << c.what;
+        set_pad(0, c.held);
+        set_pad(1, c.other_pad);
+        frames(2);
+        set_pad(0, c.held | pad_button::kB);
+        frames(3);
+        EXPECT_EQ(state().capture_slot, c.cancels ? -1 : 1) << c.what;
+        set_pad(0, 0);
+        set_pad(1, 0);
+        frames(2);
+        EXPECT_TRUE(menu_->evaluate("Rakoda.menu.open") == "true") << c.what;
+        if (!c.cancels) click("Cancel binding");
+    }
+    expect_no_script_errors();
+}
+
 TEST_F(MenuScript, WithoutAVehicleTheStanceButtonsAreGreyAndSendNothing) {
     press_f6();
     EXPECT_TRUE(shows("Get into a four-wheel vehicle to change its stance."));
@@ -177,7 +311,7 @@ TEST_F(MenuScript, AGreyedButtonTellsItsOwnReason) {
     };
     const Case cases[] = {
         {"empty preset", true, true, "Apply preset 3", "Save this preset first."},
-        {"no key bound", true, true, "Unbind preset 1", "No key is bound to this preset."},
+        {"no key bound", true, true, "Unbind preset 1", "No key or pad chord is bound to this preset."},
         {"no vehicle", false, false, "Apply preset 3", "Get into a four-wheel vehicle first."},
         {"profile unread", true, false, "Save preset 1",
          "Loftra waits until this car's profile can be read."},
@@ -616,11 +750,11 @@ TEST_F(MenuScript, EscClosesAndEnterClicksTheButtonUnderTheCursor) {
     press_f6();
     click("Loftra");
     click("Bind preset 2");
-    ASSERT_TRUE(shows("press a key or Esc"));
+    ASSERT_TRUE(shows("press a key or a pad chord"));
     point_at("Cancel binding");
     tap(kEnter);
     tap(kEsc);
-    EXPECT_TRUE(shows("press a key or Esc"));  // still open, still capturing
+    EXPECT_TRUE(shows("press a key or a pad chord"));  // still open, still capturing
     EXPECT_EQ(state().capture_slot, 1);
     expect_no_script_errors();
 }
@@ -633,7 +767,7 @@ TEST_F(MenuScript, ClosingDuringAKeyCaptureCancelsItBeforeClosing) {
     click("Loftra");
     click("Bind preset 2");
     ASSERT_EQ(state().capture_slot, 1);
-    ASSERT_TRUE(shows("press a key or Esc"));
+    ASSERT_TRUE(shows("press a key or a pad chord"));
     state().status_text = "Invalid or reserved preset key";
     press_f6();
     const std::string file = command_file_text();
@@ -680,7 +814,7 @@ TEST_F(MenuScript, NoTextTouchesAButtonItIsNotOn) {
     click("Loftra");
     check("Loftra");
     click("Bind preset 2");
-    ASSERT_TRUE(shows("press a key or Esc"));
+    ASSERT_TRUE(shows("press a key or a pad chord"));
     check("Loftra, capturing");
 }
 
@@ -925,7 +1059,7 @@ TEST_F(MenuFocus, DuringAKeyCaptureTheKeysAreTheCaptures) {
     tap({kEnter});
     tap({kPageDown});
     EXPECT_EQ(focused(), before);
-    EXPECT_TRUE(shows("press a key or Esc"));
+    EXPECT_TRUE(shows("press a key or a pad chord"));
     const auto airs = [](const std::string& text) {
         std::size_t n = 0;
         for (std::size_t at = text.find("air_"); at != std::string::npos;

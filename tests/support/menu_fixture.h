@@ -1,7 +1,8 @@
 #pragma once
 // The plugin started in-process with its menu script installed and run by the stand-in script
 // runtime, one UI poll and publication and one script frame per host frame. The pointer the
-// script sees is set by the test and written over the published snapshot before each frame.
+// script sees, and whether pad chords are offered and their file was read, are set by the test
+// and written over what was published before each frame.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "sim/host/menu_script_host.h"
 #include "sim/os/clock.h"
 #include "support/ui_fixture.h"
+#include "ui/ui_state_block.h"
 #include "ui/ui_poll.h"
 #include "ui/ui_publish.h"
 
@@ -28,6 +30,9 @@ struct TestPointer {
     int press_x = 0, press_y = 0;
     int wheel = 0;
 };
+
+inline constexpr std::uint32_t kPadChordFlags =
+    ui_state_flag::kPadChordsOffered | ui_state_flag::kPadChordsUnreadable;
 
 class MenuFixture : public UiFixture {
   protected:
@@ -67,6 +72,7 @@ class MenuFixture : public UiFixture {
         b.press_x = pointer_.press_x;
         b.press_y = pointer_.press_y;
         b.wheel = pointer_.wheel;
+        b.state_flags = (b.state_flags & ~kPadChordFlags) | pad_chord_flags_;
     }
     void press_f6() {
         keys_.insert(kF6);
@@ -103,6 +109,7 @@ class MenuFixture : public UiFixture {
     std::unique_ptr<vornsim::MenuScriptHost> menu_;
     std::set<int> keys_;
     TestPointer pointer_;
+    std::uint32_t pad_chord_flags_ = ui_state_flag::kPadChordsOffered;
 };
 
 }  // namespace rakoda::test
