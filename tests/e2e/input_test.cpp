@@ -127,6 +127,26 @@ TEST_F(InputThroughTheLibrary, ADamagedChordFileIsReportedOnceAndLeftAsItWas) {
     EXPECT_EQ(read_file(bindings_file()), keys);
 }
 
+// Shut down and started again without an unload, as a host may: the menu's note about the
+// damaged file goes with it, and the mended file's chords are bound.
+TEST_F(InputThroughTheLibrary, AChordFileMendedBeforeTheNextStartIsBoundThere) {
+    const fs::path file = folder_->data() / "airlift" / "pad_chords.ini";
+    write_file(file, "schema=1\nhold_1=256\npress_1=4096\n");
+    start();
+    EXPECT_EQ(menu_->state_field("chords_unreadable"), "true");
+    EXPECT_EQ(menu_->state_field("preset_keys[1].hold"), "0");
+    plugin_->shutdown(host_.api());
+    write_file(file, "schema=1\nhold_1=256\npress_1=4096\nhold_2=0\npress_2=0\nhold_3=0\n"
+                     "press_3=0\n");
+    vornsim::abi::PluginInfo info{};
+    ASSERT_EQ(plugin_->init(host_.api(), &info), 0);
+    menu_ = std::make_unique<vornsim::MenuScriptHost>(folder_->scripts(), nullptr);
+    ASSERT_TRUE(menu_->load());
+    EXPECT_EQ(menu_->state_field("chords_unreadable"), "false");
+    EXPECT_EQ(menu_->state_field("preset_keys[1].hold"), "256");
+    EXPECT_EQ(menu_->state_field("preset_keys[1].press"), "4096");
+}
+
 TEST_F(InputThroughTheLibrary, TheGuardHoldsTheGameAndIsGoneAfterShutdownAndUnload) {
     write_file(bindings_file(),
                "schema=1\nkey_1=112\nmod_1=0\nkey_2=0\nmod_2=0\nkey_3=0\nmod_3=0\n");

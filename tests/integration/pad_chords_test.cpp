@@ -145,6 +145,14 @@ TEST_F(PadChordsPolled, OnePresetAPollForKeysAndChordsTogether) {
     os::press_key(vk::kF1);
     polls(1);
     EXPECT_EQ(queued(), Words{"air_apply_1"});
+
+    // One button going down completes two chords, both first buttons held: the first slot's alone.
+    state().loftra_actions.clear();
+    state().pad_chords = {{{b::kRightShoulder, b::kA}, {b::kLeftShoulder, b::kA}, {}}};
+    for (std::uint32_t pad = 1; pad < kPadCount; ++pad) os::set_pad(pad, os::PadInput{false});
+    hold(0, b::kLeftShoulder | b::kRightShoulder);
+    hold(0, b::kLeftShoulder | b::kRightShoulder | b::kA);
+    EXPECT_EQ(queued(), Words{"air_apply_1"});
 }
 
 TEST_F(PadChordsPolled, NothingFiresWithTheMenuOpenAnotherProgramInFrontOrWithoutAVehicle) {
@@ -242,6 +250,7 @@ TEST_F(PadChordsPolled, ACaptureTakesAChordPressedAfterTheArmingAndKeepsTheKey) 
 
 TEST_F(PadChordsPolled, ARefusedChordKeepsTheCaptureArmedAndAnUnpluggedPadToo) {
     state().pad_chords = {{{b::kY, b::kX}, {}, {}}};
+    const PadChords bound = state().pad_chords;
     ASSERT_TRUE(run_key_capture_command("air_bind_3"));
     hold(1, 0);
     struct Step {
@@ -258,12 +267,18 @@ TEST_F(PadChordsPolled, ARefusedChordKeepsTheCaptureArmedAndAnUnpluggedPadToo) {
         hold(1, s.first | s.second);
         EXPECT_EQ(state().status_text, s.status);
         EXPECT_EQ(state().capture_slot, 2);
+        EXPECT_EQ(state().pad_chords, bound);
         hold(1, 0);
     }
     // Two buttons held before the press: which one is the first is not known.
     state().status_text = kPressKey;
     hold(1, b::kLeftShoulder | b::kRightShoulder);  // both in one read: no chord either
     hold(1, b::kLeftShoulder | b::kRightShoulder | b::kA);
+    EXPECT_EQ(state().status_text, kPressKey);
+    // The first button released in the read that sees the second go down: no chord.
+    hold(1, 0);
+    hold(1, b::kLeftShoulder);
+    hold(1, b::kA);
     EXPECT_EQ(state().status_text, kPressKey);
     unplug(1);
     EXPECT_EQ(state().capture_slot, 2);
@@ -298,6 +313,8 @@ TEST_F(PadChordsPolled, AKeyEndsTheCaptureBeforeAChordAndUnbindClearsBoth) {
               "schema=1\nkey_1=0\nmod_1=0\nkey_2=0\nmod_2=0\nkey_3=0\nmod_3=0\n");
     EXPECT_EQ(read_file(chord_file()),
               "schema=1\nhold_1=0\npress_1=0\nhold_2=256\npress_2=4096\nhold_3=0\npress_3=0\n");
+    ASSERT_TRUE(run_key_capture_command("air_unbind_2"));
+    EXPECT_EQ(state().pad_chords, PadChords{});
 }
 
 // A chord file that could not be read is left as it is: an Unbind of a slot without a chord
