@@ -126,7 +126,7 @@ class WorldRun {
           rng_(seed),
           coverage_(coverage),
           bound_presets_(seed % 4 == 0),
-          chord_pad_(seed % 8 == 0 ? static_cast<int>(seed / 8 % kPadCount) : -1) {
+          chord_pad_(bound_presets_ ? static_cast<int>(seed / 4 % kPadCount) : -1) {
         temp_ = vornsim::make_temp_directory("rakoda-sim");
         host_ = std::make_unique<vornsim::StandInHost>();
         // The PE header at the usual place, right after the DOS header, far in, or across the
@@ -143,7 +143,7 @@ class WorldRun {
         state().profile_directory = resolve_profile_directory(temp_ / "rakoda" / "profiles");
         state().loftra_directory = temp_ / "rakoda" / "airlift";
         last_generation_ = state().generation();
-        // In some of the seeds with presets a pad at one index or another applies them too.
+        // In the seeds with presets a pad, at one index or another, applies them too.
         if (chord_pad_ >= 0) {
             state().pad_chords = kChords;
             vornsim::os::set_pad(static_cast<std::uint32_t>(chord_pad_), {true});
