@@ -14,6 +14,7 @@
 #include "sim/host/stand_in_host.h"
 #include "sim/os/desktop.h"
 #include "store/profile_directory.h"
+#include "support/allocation_counter.h"
 #include "support/host_table.h"
 #include "ui/ui_poll.h"
 
@@ -42,22 +43,30 @@ struct RunningPlugin {
 };
 
 // One preset key bound, no capture armed: the key poll reads F1 and the three modifiers, and
-// the pointer snapshot Ctrl and the left button.
+// the pointer snapshot Ctrl and the left button. With a pad chord bound too (chord:1) and a pad
+// held as a driver holds it, one pad is read a tick; without one (chord:0), none.
 void BM_LightTick(benchmark::State& state) {
     RunningPlugin p;
     rakoda::PluginState& plugin = rakoda::plugin_state();
     plugin.preset_bindings = {{{0x70, 0}, {0, 0}, {0, 0}}};
+    if (state.range(0) != 0) plugin.pad_chords = {{{}, {0x0100, 0x1000}, {}}};
+    vornsim::os::set_pad(0, vornsim::os::PadInput{true, 0x0100, 0, 255, 0, 12000});
     const std::size_t key_reads = vornsim::os::async_key_reads();
+    const std::size_t pad_reads = vornsim::os::pad_reads();
+    const std::size_t allocations = rakoda::test::allocation_count();
     for (auto _ : state) {
         plugin.heavy_accumulator = 0.0;  // keep every measured tick a light one
         plugin.ui_poll_accumulator = 0.0;
         p.host.tick(0.001);
     }
-    state.counters["key_reads"] =
-        benchmark::Counter(static_cast<double>(vornsim::os::async_key_reads() - key_reads),
-                           benchmark::Counter::kAvgIterations);
+    const auto per_tick = [](std::size_t count) {
+        return benchmark::Counter(static_cast<double>(count), benchmark::Counter::kAvgIterations);
+    };
+    state.counters["key_reads"] = per_tick(vornsim::os::async_key_reads() - key_reads);
+    state.counters["pad_reads"] = per_tick(vornsim::os::pad_reads() - pad_reads);
+    state.counters["allocations"] = per_tick(rakoda::test::allocation_count() - allocations);
 }
-BENCHMARK(BM_LightTick);
+BENCHMARK(BM_LightTick)->Arg(0)->Arg(1)->ArgName("chord");
 
 // The command file does not exist: the poll finds nothing to read.
 void BM_UiPollWithoutCommands(benchmark::State& state) {

@@ -64,6 +64,8 @@ void fail_cursor_queries(bool fail);
 std::size_t program_cursor_moves();
 // GetAsyncKeyState calls, by any caller.
 std::size_t async_key_reads();
+// XInputGetState calls of either library, by any caller, connected or not.
+std::size_t pad_reads();
 
 // No windows, no keys held, cursor at the origin, pads disconnected, faults cleared.
 void reset_desktop();

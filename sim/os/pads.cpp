@@ -16,6 +16,7 @@ struct Pad {
 struct Pads {
     std::mutex mutex;
     std::array<Pad, 4> pads{};
+    std::size_t reads = 0;
 };
 
 Pads& pads() {
@@ -33,6 +34,12 @@ void set_pad(std::uint32_t index, const PadInput& input) {
     ++p.pads[index].packet;
 }
 
+std::size_t pad_reads() {
+    Pads& p = pads();
+    std::lock_guard lock(p.mutex);
+    return p.reads;
+}
+
 PadInput pad(std::uint32_t index) {
     if (index >= 4) return PadInput{false};
     Pads& p = pads();
@@ -43,9 +50,10 @@ PadInput pad(std::uint32_t index) {
 namespace detail {
 
 std::uint32_t read_pad(std::uint32_t user_index, XINPUT_STATE* state) {
-    if (user_index >= 4 || state == nullptr) return kErrorBadArguments;
     Pads& p = pads();
     std::lock_guard lock(p.mutex);
+    ++p.reads;
+    if (user_index >= 4 || state == nullptr) return kErrorBadArguments;
     const Pad& pad = p.pads[user_index];
     if (!pad.input.connected) return kErrorDeviceNotConnected;
     state->dwPacketNumber = pad.packet;
@@ -59,6 +67,7 @@ void reset_pads() {
     Pads& p = pads();
     std::lock_guard lock(p.mutex);
     p.pads.fill(Pad{});
+    p.reads = 0;
 }
 
 }  // namespace detail

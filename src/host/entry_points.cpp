@@ -11,6 +11,7 @@
 #include "host/plugin_state.h"
 #include "host/tick.h"
 #include "input/input_guard.h"
+#include "input/pad_chords.h"
 #include "input/preset_bindings.h"
 #include "stance/status_line.h"
 #include "store/profile_directory.h"
@@ -56,6 +57,22 @@ void resolve_directories(PluginState& state, const HostApi& api) {
         state.preset_bindings = load_preset_bindings(*state.loftra_directory);
     } catch (const std::exception& error) {
         log_through(api, kLogWarning, error.what());
+    }
+}
+
+// Its own guard: a damaged chord file leaves the keys bound. The file stays as it is until the
+// player binds a chord.
+void load_chord_file(PluginState& state, const HostApi& api) {
+    if (!state.loftra_directory) return;
+    try {
+        state.pad_chords = load_pad_chords(*state.loftra_directory);
+    } catch (const std::exception& error) {
+        state.pad_chords = PadChords{};
+        state.pad_chords_unreadable = true;
+        log_through(api, kLogWarning,
+                    std::string("Rakoda Loftra pad chord file ") + kPadChordFileName +
+                        " cannot be read: " + error.what() +
+                        "; every pad chord is unbound until one is bound again.");
     }
 }
 
@@ -108,6 +125,7 @@ std::int32_t start(const HostApi* api, PluginInfo* info, StartProgress& progress
     fill_plugin_info(*info);
 
     resolve_directories(state, *api);
+    load_chord_file(state, *api);
     state.host = api;
     progress.host_set = true;
     start_subsystems();
@@ -181,6 +199,9 @@ extern "C" void vorn_plugin_shutdown(const rakoda::HostApi* api) {
     run_step(reset_dimension_counters);
     run_step([&] { reset_tracking(state); });
     state.preset_bindings = PresetBindings{};
+    state.pad_chords = PadChords{};
+    state.pad_chords_unreadable = false;
+    state.pad_reading = PadReading{};
     state.previous_key_state.fill(0);
     state.previous_key_state_complete = true;
     state.capture_slot = -1;

@@ -18,6 +18,7 @@
 #include "host/natives.h"
 #include "input/input_guard.h"
 #include "input/pad_chords.h"
+#include "input/pad_reading.h"
 #include "input/preset_bindings.h"
 #include "loftra/loftra_settings.h"
 #include "stance/parked_vehicle.h"
@@ -40,6 +41,9 @@ struct PluginState {
     // only the bound keys and the modifiers, and the others are 0.
     bool previous_key_state_complete = true;
     PadChords pad_chords{};
+    // The chord file read at start-up was damaged, and no chord has been bound since.
+    bool pad_chords_unreadable = false;
+    PadReading pad_reading;
     std::int32_t capture_slot = -1;  // preset slot whose key is being captured; -1 for none
     UiBridgeState ui_bridge;
     InputGuard input_guard;

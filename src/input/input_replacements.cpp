@@ -216,10 +216,13 @@ std::uint32_t replacement_get_raw_input_data(void* raw_input, std::uint32_t comm
     return result;
 }
 
-std::uint32_t replacement_xinput_get_state(std::uint32_t user_index, void* state) noexcept {
+std::uint32_t call_saved_xinput_get_state(std::uint32_t user_index, void* state) noexcept {
     const PadStateFn original = saved<PadStateFn>(kXInputGetState);
-    if (original == nullptr) return kDeviceNotConnected;
-    const std::uint32_t result = original(user_index, state);
+    return original == nullptr ? kDeviceNotConnected : original(user_index, state);
+}
+
+std::uint32_t replacement_xinput_get_state(std::uint32_t user_index, void* state) noexcept {
+    const std::uint32_t result = call_saved_xinput_get_state(user_index, state);
     if (result != 0 || state == nullptr || user_index >= 4) return result;
     auto* bytes = static_cast<unsigned char*>(state);
     if (input_held_now())

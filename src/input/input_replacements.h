@@ -33,6 +33,10 @@ std::atomic<std::uintptr_t>& saved_function(std::size_t j);
 // one in a single process.
 void clear_saved_functions();
 
+// The game's own XInputGetState as its slot held it before patching (never the slot, which holds
+// our replacement); ERROR_DEVICE_NOT_CONNECTED while there is none.
+std::uint32_t call_saved_xinput_get_state(std::uint32_t user_index, void* state) noexcept;
+
 // The 16-bit key state the game is to see for `vk`.
 std::uint16_t filter_key_state(std::int32_t vk, std::uint16_t state);
 

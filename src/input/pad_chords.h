@@ -1,8 +1,10 @@
 #pragma once
-// Pad chords bound to the three Loftra preset slots: one button held, another pressed.
+// Pad chords bound to the three Loftra preset slots: one button held, another pressed, and
+// their file "pad_chords.ini" in the Loftra directory.
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 
 namespace rakoda {
 
@@ -25,6 +27,8 @@ inline constexpr std::uint16_t kY = 0x8000;
 inline constexpr std::uint16_t kEvery = 0xF3FF;
 }  // namespace pad_button
 
+inline constexpr const char* kPadChordFileName = "pad_chords.ini";
+
 struct PadChord {
     std::uint16_t hold = 0;   // one button bit, the modifier; 0 for no chord
     std::uint16_t press = 0;  // one button bit, pressed while `hold` is held
@@ -33,5 +37,22 @@ struct PadChord {
 
 // Slot index 0 to 2.
 using PadChords = std::array<PadChord, 3>;
+
+inline bool any_pad_chord_bound(const PadChords& chords) {
+    for (const PadChord& c : chords)
+        if (c.hold != 0) return true;
+    return false;
+}
+
+// Both sticks pressed in (L3 + R3, either order) open and close the menu; one button of each
+// chord and a button alone are never bound. Raises an invalid-argument error on the first
+// violation.
+void validate_pad_chords(const PadChords& chords);
+
+// Missing file: no chords. Raises for a malformed file and leaves it untouched.
+PadChords load_pad_chords(const std::filesystem::path& loftra_directory);
+
+// Validates, then replaces the file atomically.
+void save_pad_chords(const std::filesystem::path& loftra_directory, const PadChords& chords);
 
 }  // namespace rakoda

@@ -1,23 +1,16 @@
 #include "input/preset_bindings.h"
 
+#include <optional>
 #include <stdexcept>
-#include <string>
 
-#include "loftra/loftra_files.h"
-#include "store/atomic_file.h"
+#include "input/slot_file.h"
 
 namespace rakoda {
 namespace {
 
-constexpr const char* kFileName = "bindings.ini";
 constexpr const char* kInvalidKey = "Invalid or reserved preset key";
 constexpr const char* kDuplicateKey = "Preset keys must be different";
-constexpr const char* kInvalidSchema = "Invalid Loftra bindings schema";
-constexpr std::size_t kFileKeys = 7;
-
-std::string slot_key(const char* prefix, std::size_t slot) {
-    return prefix + std::to_string(slot + 1);
-}
+constexpr SlotFileLayout kLayout{"bindings.ini", "key_", "mod_", "Invalid Loftra bindings schema"};
 
 }  // namespace
 
@@ -40,14 +33,10 @@ void validate_preset_bindings(const PresetBindings& bindings) {
 
 PresetBindings load_preset_bindings(const std::filesystem::path& loftra_directory) {
     PresetBindings bindings{};
-    const auto file = read_loftra_file(loftra_directory / kFileName);
-    if (!file) return bindings;
-    if (file->size() != kFileKeys || loftra_file_value(*file, "schema") != "1")
-        throw std::runtime_error(kInvalidSchema);
-    for (std::size_t slot = 0; slot < bindings.size(); ++slot) {
-        bindings[slot].key = parse_loftra_integer(*file, slot_key("key_", slot));
-        bindings[slot].modifiers = parse_loftra_integer(*file, slot_key("mod_", slot));
-    }
+    const std::optional<SlotValues> values = read_slot_file(loftra_directory, kLayout);
+    if (!values) return bindings;
+    for (std::size_t slot = 0; slot < bindings.size(); ++slot)
+        bindings[slot] = PresetBinding{(*values)[slot][0], (*values)[slot][1]};
     validate_preset_bindings(bindings);
     return bindings;
 }
@@ -55,12 +44,10 @@ PresetBindings load_preset_bindings(const std::filesystem::path& loftra_director
 void save_preset_bindings(const std::filesystem::path& loftra_directory,
                           const PresetBindings& bindings) {
     validate_preset_bindings(bindings);
-    std::string text = "schema=1\n";
-    for (std::size_t slot = 0; slot < bindings.size(); ++slot) {
-        text += slot_key("key_", slot) + "=" + std::to_string(bindings[slot].key) + "\n";
-        text += slot_key("mod_", slot) + "=" + std::to_string(bindings[slot].modifiers) + "\n";
-    }
-    replace_file_atomically(loftra_directory / kFileName, text);
+    SlotValues values{};
+    for (std::size_t slot = 0; slot < bindings.size(); ++slot)
+        values[slot] = {bindings[slot].key, bindings[slot].modifiers};
+    write_slot_file(loftra_directory, kLayout, values);
 }
 
 }  // namespace rakoda

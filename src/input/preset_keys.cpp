@@ -3,10 +3,13 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <span>
 
 #include "host/plugin_state.h"
 #include "input/menu_input_block.h"
+#include "input/pad_reading.h"
+#include "input/preset_pads.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/window.h"
@@ -96,27 +99,21 @@ void capture(PluginState& state, const KeyState& now, std::int32_t held) {
         if (is_modifier(v) || !pressed(state, now, v)) continue;
         PresetBindings copy = state.preset_bindings;
         copy[static_cast<std::size_t>(state.capture_slot)] = PresetBinding{v, held};
-        try {
-            store_bindings(state, copy);
-            state.capture_slot = -1;
-            state.status_text = kKeySaved;
-        } catch (const std::exception& error) {
-            // Refused (F6, a duplicate) or not written: the capture stays armed.
-            state.status_text = error.what();
-        }
+        // F6 and a duplicate are refused.
+        complete_capture(state, [&] { store_bindings(state, copy); }, kKeySaved);
         return;
     }
 }
 
-void fire(PluginState& state, const KeyState& now, std::int32_t held) {
+// True when a bound key went down: at most one preset per poll, keys and chords together.
+bool fire(PluginState& state, const KeyState& now, std::int32_t held) {
     for (std::size_t slot = 0; slot < state.preset_bindings.size(); ++slot) {
         const PresetBinding& b = state.preset_bindings[slot];
         if (b.key == 0 || !pressed(state, now, b.key) || b.modifiers != held) continue;
-        if (state.loftra_actions.size() < kMaxPendingLoftraActions)
-            state.loftra_actions.push_back(
-                LoftraAction{"air_apply_" + std::to_string(slot + 1), state.generation()});
-        return;
+        queue_preset_apply(state, slot);
+        return true;
     }
+    return false;
 }
 
 // "prefix" followed by one slot digit; the slot index, or -1.
@@ -129,11 +126,29 @@ int slot_of(const std::string& command, std::string_view prefix) {
 
 }  // namespace
 
+void complete_capture(PluginState& state, const std::function<void()>& store,
+                      const char* saved_status) {
+    try {
+        store();
+        state.capture_slot = -1;
+        state.status_text = saved_status;
+    } catch (const std::exception& error) {
+        state.status_text = error.what();
+    }
+}
+
+void queue_preset_apply(PluginState& state, std::size_t slot) {
+    if (state.loftra_actions.size() < kMaxPendingLoftraActions)
+        state.loftra_actions.push_back(
+            LoftraAction{"air_apply_" + std::to_string(slot + 1), state.generation()});
+}
+
 void poll_preset_keys() {
     PluginState& state = plugin_state();
     if (!game_in_foreground()) {
         state.previous_key_state.fill(0);
         state.previous_key_state_complete = true;
+        release_pad_buttons(state.pad_reading);
         return;
     }
     const bool capturing = state.capture_slot >= 0;
@@ -145,12 +160,16 @@ void poll_preset_keys() {
     const std::int32_t held = (now[kVkControl] ? key_modifier::kCtrl : 0) |
                               (now[kVkShift] ? key_modifier::kShift : 0) |
                               (now[kVkAlt] ? key_modifier::kAlt : 0);
+    const bool may_fire =
+        !capturing && !is_menu_input_blocked(platform::tick_count_ms()) && state.tracked_key;
+    bool fired = false;
     if (capturing)
         capture(state, now, held);
-    else if (!is_menu_input_blocked(platform::tick_count_ms()) && state.tracked_key)
-        fire(state, now, held);
+    else if (may_fire)
+        fired = fire(state, now, held);
     state.previous_key_state = now;
     state.previous_key_state_complete = capturing;
+    poll_pad_chords(state, may_fire && !fired);
 }
 
 bool run_key_capture_command(const std::string& command) {
@@ -163,12 +182,20 @@ bool run_key_capture_command(const std::string& command) {
     if (const int slot = slot_of(command, "air_bind_"); slot >= 0) {
         state.capture_slot = slot;
         state.status_text = kPressKey;
+        // Buttons held now are not part of the chord it takes.
+        forget_pads(state.pad_reading);
         return true;
     }
     if (const int slot = slot_of(command, "air_unbind_"); slot >= 0) {
         PresetBindings copy = state.preset_bindings;
         copy[static_cast<std::size_t>(slot)] = PresetBinding{};
         store_bindings(state, copy);
+        // Only a chord bound in memory is written away: an unreadable chord file stays as it is.
+        if (state.pad_chords[static_cast<std::size_t>(slot)] != PadChord{}) {
+            PadChords chords = state.pad_chords;
+            chords[static_cast<std::size_t>(slot)] = PadChord{};
+            store_pad_chords(state, chords);
+        }
         state.capture_slot = -1;
         state.status_text = kKeyCleared;
         return true;

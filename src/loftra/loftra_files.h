@@ -19,7 +19,7 @@ inline constexpr std::size_t kMaxLoftraFileBytes = 4096;
 using LoftraFileMap = std::map<std::string, std::string>;
 
 // Empty when nothing is at the path; raises on anything else that is not a sound key and value
-// file. Also reads the preset-key bindings file.
+// file. Also reads the files of the preset keys and pad chords.
 std::optional<LoftraFileMap> read_loftra_file(const std::filesystem::path& path);
 
 // The text of a key and value file: line-feed lines (a carriage return before the line feed

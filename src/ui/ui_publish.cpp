@@ -28,6 +28,7 @@ std::uint32_t state_flags(const PluginState& state, bool active) {
     if (state.keyless_car) flags |= ui_state_flag::kKeylessCar;
     if (active && saved_function(kXInputGetStateImport).load(std::memory_order_relaxed) != 0)
         flags |= ui_state_flag::kPadChordsOffered;
+    if (state.pad_chords_unreadable) flags |= ui_state_flag::kPadChordsUnreadable;
     if (state.tracked_key && state.profile_read && state.settings != state.saved_settings)
         flags |= ui_state_flag::kUnsaved;
     return flags;

@@ -108,6 +108,25 @@ TEST_F(InputThroughTheLibrary, AMalformedBindingsFileLeavesEveryKeyUnboundAndThe
     EXPECT_EQ(read_file(bindings_file()), text);
 }
 
+TEST_F(InputThroughTheLibrary, ADamagedChordFileIsReportedOnceAndLeftAsItWas) {
+    const std::string keys = "schema=1\nkey_1=112\nmod_1=0\nkey_2=0\nmod_2=0\nkey_3=0\nmod_3=0\n";
+    const std::string chords = "schema=1\nhold_1=256\npress_1=4096\nhold_2=0\npress_2=0\n"
+                               "hold_3=0\npress_3=0\nhold_4=0\n";
+    write_file(bindings_file(), keys);
+    write_file(folder_->data() / "airlift" / "pad_chords.ini", chords);
+    start();
+    for (int i = 0; i < 30; ++i) host_.tick(0.1);
+    EXPECT_EQ(host_.count(3,
+                          "Rakoda Loftra pad chord file pad_chords.ini cannot be read: Invalid "
+                          "Loftra pad chords schema; every pad chord is unbound until one is bound "
+                          "again."),
+              1u);
+    EXPECT_EQ(menu_->state_field("preset_keys[1].key"), "112");
+    stop();
+    EXPECT_EQ(read_file(folder_->data() / "airlift" / "pad_chords.ini"), chords);
+    EXPECT_EQ(read_file(bindings_file()), keys);
+}
+
 TEST_F(InputThroughTheLibrary, TheGuardHoldsTheGameAndIsGoneAfterShutdownAndUnload) {
     write_file(bindings_file(),
                "schema=1\nkey_1=112\nmod_1=0\nkey_2=0\nmod_2=0\nkey_3=0\nmod_3=0\n");

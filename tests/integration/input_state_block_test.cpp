@@ -71,6 +71,20 @@ TEST_F(InputStateBlock, PresetKeysAndTheCaptureSlot) {
     EXPECT_EQ(at(284), 2);
 }
 
+// Bit 8: the game's XInput can be read, so chords can be bound; bit 9: the chord file was
+// unreadable at start-up.
+TEST_F(InputStateBlock, PadChordsAndTheirFlags) {
+    state().pad_chords = {{{0x0100, 0x1000}, {}, {0x8000, 0x0002}}};
+    publish();
+    EXPECT_EQ(at<std::uint32_t>(440), 0x1000'0100u);
+    EXPECT_EQ(at<std::uint32_t>(444), 0u);
+    EXPECT_EQ(at<std::uint32_t>(448), 0x0002'8000u);
+    EXPECT_EQ(at<std::uint32_t>(12) & 0x300u, 0x100u);
+    state().pad_chords_unreadable = true;
+    publish();
+    EXPECT_EQ(at<std::uint32_t>(12) & 0x300u, 0x300u);
+}
+
 TEST_F(InputStateBlock, TheLastPublicationAtShutdownShowsNoGuard) {
     state().preset_bindings = {{{0x70, 1}, {0, 0}, {0, 0}}};
     ui_open();
