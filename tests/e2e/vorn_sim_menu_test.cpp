@@ -206,6 +206,41 @@ TEST(VornSimMenu, TheKeyboardAndPadToursReachEverythingWithoutTheMouse) {
     }
 }
 
+// The pad presets tour: with a pad alone, two presets saved and a chord bound to each through
+// the menu (B pressed while RB is held is the second one's, no cancel), the menu closed, and each
+// preset reached by its chord while the car drives, the ride drawn.
+TEST(VornSimMenu, ThePadPresetsTourAppliesEachPresetByItsChordWhileDriving) {
+    const std::string scenario = read_text(fs::path(RAKODA_SCENARIOS_DIR) / "pad-presets.txt");
+    for (const vornsim::ScenarioStep& step : vornsim::parse_scenario(scenario))
+        for (const char* verb : {"ui", "click", "mouse", "wheel", "press", "hold", "release"})
+            EXPECT_NE(step.verb, verb) << "line " << step.line << ": " << step.text;
+    const fs::path temp = vornsim::make_temp_directory("rakoda-e2e-pad-presets");
+    std::string out;
+    {
+        const InFolder in_temp(temp);
+        out = play_scenario(scenario);
+    }
+    const std::size_t low = out.find(
+        "loftra of car: engine on, 40.0 km/h; ride height -50.0 mm front, -50.0 mm rear\n");
+    ASSERT_NE(low, std::string::npos) << out;
+    EXPECT_NE(out.find(
+                  "loftra of car: engine on, 40.0 km/h; ride height +50.0 mm front, +50.0 mm rear\n",
+                  low),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("menu: stored presets 1 2, last preset 2"), std::string::npos) << out;
+    EXPECT_NE(out.find("plot of car ("), std::string::npos) << out;
+    EXPECT_NE(read_text(temp / "out" / "pad-presets.svg").find("<polyline"), std::string::npos);
+    const std::pair<const char*, const char*> pictures[] = {
+        {"menu-pad-chord-capture.svg", ">press a key or a pad chord</text>"},
+        {"menu-pad-chords.svg", ">pad LB + D-pad Up</text>"},
+        {"menu-pad-chords.svg", ">pad RB + B</text>"},
+    };
+    for (const auto& [file, text] : pictures)
+        EXPECT_NE(read_text(temp / "out" / file).find(text), std::string::npos) << file << text;
+    fs::remove_all(temp);
+}
+
 TEST(VornSimMenu, AClickOnALabelTheMenuDoesNotShowStopsTheScenario) {
     try {
         play_scenario("vehicle car\nenter car\nwait 1\npress F6\nclick \"Front height ++\"\n");
