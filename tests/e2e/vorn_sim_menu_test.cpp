@@ -124,6 +124,8 @@ TEST(VornSimMenu, TheMenuPicturesTourDrawsWhatEachPictureIsAbout) {
         {"menu-damaged.svg",
          ">Mend the file, or Erase on the Profile page (its Loftra presets go too)."},
         {"menu-erase.svg", ">Again within 4 s deletes the profile and Loftra presets.</text>"},
+        {"menu-chord-file.svg",
+         ">The chord file pad_chords.ini could not be read; the host log says why.</text>"},
     };
     for (const auto& [file, text] : pictures)
         EXPECT_NE(read_text(temp / "out" / file).find(text), std::string::npos) << file;
@@ -136,6 +138,13 @@ TEST(VornSimMenu, TheMenuPicturesTourDrawsWhatEachPictureIsAbout) {
               std::string::npos);
     EXPECT_EQ(bike.find(">Setting updated.</text>"), std::string::npos);
     EXPECT_NE(out.find("files in airlift: 3"), std::string::npos) << out;  // one Erase click
+    const std::string unread = "Rakoda Loftra pad chord file pad_chords.ini cannot be read";
+    const std::size_t logged = out.find(unread);
+    ASSERT_NE(logged, std::string::npos) << out;
+    EXPECT_EQ(out.find(unread, logged + 1), std::string::npos) << out;  // once
+    EXPECT_NE(out.find("--- airlift/pad_chords.ini\nschema=1\nhold_1=3\n", logged),
+              std::string::npos)
+        << out;
     // the same menu at 720p, 1080p and 4K: never below 1.0, 1.0 at 1080 lines, twice at 4K
     const std::pair<const char*, const char*> sizes[] = {
         {"menu-720p.svg", "width=\"1280\" height=\"720\""},
