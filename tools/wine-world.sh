@@ -91,7 +91,7 @@ grep -h '^world simulation: ' "$work"/run*.txt | awk -v first="$first" -v last=$
   END {
     printf "world simulation: seeds %d..%d, %d ticks, %d injected faults, %d wheel geometry checks, ", first, last, sum[1], sum[2], sum[3]
     printf "%d turned-basis refusals in %d seeds, %d shared-cylinder refusals in %d seeds, ", sum[4], sum[5], sum[6], sum[7]
-    printf "%d glides watched to their target\n", sum[8] }'
+    printf "%d glides watched to their target, %d presets applied by pad chord\n", sum[8], sum[9] }'
 echo "under Wine: $seconds s for $count seeds in $runs runs side by side"
 
 # The same seeds on Linux, run by run: a run that ends otherwise names its seeds.

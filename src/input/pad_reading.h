@@ -20,8 +20,8 @@ struct PadTrack {
 
 struct PadReading {
     std::array<PadTrack, kPadCount> pads{};
-    std::uint32_t next_known = 0;   // where the round over the known pads goes on
-    std::uint32_t next_probe = 0;   // where the search for another pad goes on
+    std::uint32_t next_known = 0;  // where the round over the known pads goes on
+    std::uint32_t next_probe = 0;  // where the search for another pad goes on
     std::uint32_t reads_to_probe = 0;
 };
 
@@ -29,7 +29,7 @@ struct PadReading {
 struct PadSample {
     std::uint32_t index = 0;
     std::uint16_t held = 0;
-    std::uint16_t went_down = 0;      // down now, up at the pad's last read
+    std::uint16_t went_down = 0;       // down now, up at the pad's last read
     std::uint16_t pressed_before = 0;  // still down, seen going down at an earlier read
 };
 

@@ -100,7 +100,7 @@ void capture(PluginState& state, const KeyState& now, std::int32_t held) {
         PresetBindings copy = state.preset_bindings;
         copy[static_cast<std::size_t>(state.capture_slot)] = PresetBinding{v, held};
         // F6 and a duplicate are refused.
-        complete_capture(state, [&] { store_bindings(state, copy); }, kKeySaved);
+        complete_capture(state, kKeySaved, [&] { store_bindings(state, copy); });
         return;
     }
 }
@@ -126,8 +126,8 @@ int slot_of(const std::string& command, std::string_view prefix) {
 
 }  // namespace
 
-void complete_capture(PluginState& state, const std::function<void()>& store,
-                      const char* saved_status) {
+void complete_capture(PluginState& state, const char* saved_status,
+                      const std::function<void()>& store) {
     try {
         store();
         state.capture_slot = -1;

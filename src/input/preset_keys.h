@@ -16,8 +16,8 @@ void poll_preset_keys();
 
 // Ends a capture with `saved_status` once `store` has validated and written what it took. A
 // refusal or a failed write becomes the status instead, and the capture stays armed.
-void complete_capture(PluginState& state, const std::function<void()>& store,
-                      const char* saved_status);
+void complete_capture(PluginState& state, const char* saved_status,
+                      const std::function<void()>& store);
 
 // Queues "air_apply_" for slot index `slot`, unless the Loftra queue is full.
 void queue_preset_apply(PluginState& state, std::size_t slot);

@@ -43,7 +43,7 @@ void capture(PluginState& state, const PadSample& sample) {
     copy[static_cast<std::size_t>(state.capture_slot)] =
         PadChord{sample.pressed_before, sample.went_down};
     // L3 + R3 and a duplicate are refused.
-    complete_capture(state, [&] { store_pad_chords(state, copy); }, kChordSaved);
+    complete_capture(state, kChordSaved, [&] { store_pad_chords(state, copy); });
 }
 
 }  // namespace

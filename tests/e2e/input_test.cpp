@@ -110,8 +110,9 @@ TEST_F(InputThroughTheLibrary, AMalformedBindingsFileLeavesEveryKeyUnboundAndThe
 
 TEST_F(InputThroughTheLibrary, ADamagedChordFileIsReportedOnceAndLeftAsItWas) {
     const std::string keys = "schema=1\nkey_1=112\nmod_1=0\nkey_2=0\nmod_2=0\nkey_3=0\nmod_3=0\n";
-    const std::string chords = "schema=1\nhold_1=256\npress_1=4096\nhold_2=0\npress_2=0\n"
-                               "hold_3=0\npress_3=0\nhold_4=0\n";
+    const std::string chords =
+        "schema=1\nhold_1=256\npress_1=4096\nhold_2=0\npress_2=0\n"
+        "hold_3=0\npress_3=0\nhold_4=0\n";
     write_file(bindings_file(), keys);
     write_file(folder_->data() / "airlift" / "pad_chords.ini", chords);
     start();

@@ -446,6 +446,41 @@ TEST_P(MenuHands, PadsDriveTheMenuAndTheirOddInputDoesNothingElse) {
     EXPECT_TRUE(menu_->errors().empty());
 }
 
+// During a capture B pressed with LB held is the second button of a chord, which the plugin's
+// capture takes whichever of the plugin and the script sees the press first; B pressed alone
+// cancels the capture and leaves the menu open.
+TEST_P(MenuHands, DuringACaptureBAfterAnotherButtonIsAChordAndBAloneCancels) {
+    constexpr std::uint16_t kPadLB = 0x0100;
+    enter("CHORD 1");
+    set_pad(0, 0);
+    frames(2);
+    tap_pad(kPadChord);
+    tap_pad(0x0200);
+    tap_pad(0x0200);  // RB twice: the Loftra page, on preset 1's Save
+    tap_pad(0x0008);
+    tap_pad(0x0008);
+    tap_pad(kPadA);  // Bind
+    ASSERT_EQ(menu_->state_field("capture_slot"), "1");
+    tap_pad(kPadB);
+    EXPECT_EQ(menu_->state_field("capture_slot"), "0");
+    EXPECT_EQ(menu_->state_field("status"), "Binding capture cancelled.");
+    EXPECT_TRUE(open());
+
+    tap_pad(kPadA);  // Bind again, where Cancel was
+    ASSERT_EQ(menu_->state_field("capture_slot"), "1");
+    set_pad(0, kPadLB);
+    frames(8);
+    set_pad(0, kPadLB | kPadB);
+    frames(8);
+    set_pad(0, 0);
+    frames(4);
+    EXPECT_EQ(menu_->state_field("capture_slot"), "0");
+    EXPECT_EQ(menu_->state_field("status"), "Loftra preset pad chord saved.");
+    EXPECT_TRUE(shows("pad LB + B"));
+    EXPECT_TRUE(open());
+    EXPECT_TRUE(menu_->errors().empty());
+}
+
 // One stick pressed in alone is no chord; the D-pad's up and the left stick move the focus both
 // ways, and a stick at rest moves nothing.
 TEST_P(MenuHands, TheLeftStickStepsAsTheDPadDoesAndOneStickInAloneOpensNothing) {

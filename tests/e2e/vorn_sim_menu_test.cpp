@@ -124,6 +124,8 @@ TEST(VornSimMenu, TheMenuPicturesTourDrawsWhatEachPictureIsAbout) {
         {"menu-damaged.svg",
          ">Mend the file, or Erase on the Profile page (its Loftra presets go too)."},
         {"menu-erase.svg", ">Again within 4 s deletes the profile and Loftra presets.</text>"},
+        {"menu-chord-file.svg",
+         ">The chord file pad_chords.ini could not be read; the host log says why.</text>"},
     };
     for (const auto& [file, text] : pictures)
         EXPECT_NE(read_text(temp / "out" / file).find(text), std::string::npos) << file;
@@ -136,6 +138,13 @@ TEST(VornSimMenu, TheMenuPicturesTourDrawsWhatEachPictureIsAbout) {
               std::string::npos);
     EXPECT_EQ(bike.find(">Setting updated.</text>"), std::string::npos);
     EXPECT_NE(out.find("files in airlift: 3"), std::string::npos) << out;  // one Erase click
+    const std::string unread = "Rakoda Loftra pad chord file pad_chords.ini cannot be read";
+    const std::size_t logged = out.find(unread);
+    ASSERT_NE(logged, std::string::npos) << out;
+    EXPECT_EQ(out.find(unread, logged + 1), std::string::npos) << out;  // once
+    EXPECT_NE(out.find("--- airlift/pad_chords.ini\nschema=1\nhold_1=3\n", logged),
+              std::string::npos)
+        << out;
     // the same menu at 720p, 1080p and 4K: never below 1.0, 1.0 at 1080 lines, twice at 4K
     const std::pair<const char*, const char*> sizes[] = {
         {"menu-720p.svg", "width=\"1280\" height=\"720\""},
@@ -204,6 +213,41 @@ TEST(VornSimMenu, TheKeyboardAndPadToursReachEverythingWithoutTheMouse) {
                 << picture << " shows no focus";
         fs::remove_all(temp);
     }
+}
+
+// The pad presets tour: with a pad alone, two presets saved and a chord bound to each through
+// the menu (B pressed while RB is held is the second one's, no cancel), the menu closed, and each
+// preset reached by its chord while the car drives, the ride drawn.
+TEST(VornSimMenu, ThePadPresetsTourAppliesEachPresetByItsChordWhileDriving) {
+    const std::string scenario = read_text(fs::path(RAKODA_SCENARIOS_DIR) / "pad-presets.txt");
+    for (const vornsim::ScenarioStep& step : vornsim::parse_scenario(scenario))
+        for (const char* verb : {"ui", "click", "mouse", "wheel", "press", "hold", "release"})
+            EXPECT_NE(step.verb, verb) << "line " << step.line << ": " << step.text;
+    const fs::path temp = vornsim::make_temp_directory("rakoda-e2e-pad-presets");
+    std::string out;
+    {
+        const InFolder in_temp(temp);
+        out = play_scenario(scenario);
+    }
+    const std::size_t low = out.find(
+        "loftra of car: engine on, 40.0 km/h; ride height -50.0 mm front, -50.0 mm rear\n");
+    ASSERT_NE(low, std::string::npos) << out;
+    EXPECT_NE(out.find(
+                  "loftra of car: engine on, 40.0 km/h; ride height +50.0 mm front, +50.0 mm rear\n",
+                  low),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("menu: stored presets 1 2, last preset 2"), std::string::npos) << out;
+    EXPECT_NE(out.find("plot of car ("), std::string::npos) << out;
+    EXPECT_NE(read_text(temp / "out" / "pad-presets.svg").find("<polyline"), std::string::npos);
+    const std::pair<const char*, const char*> pictures[] = {
+        {"menu-pad-chord-capture.svg", ">press a key or a pad chord</text>"},
+        {"menu-pad-chords.svg", ">pad LB + D-pad Up</text>"},
+        {"menu-pad-chords.svg", ">pad RB + B</text>"},
+    };
+    for (const auto& [file, text] : pictures)
+        EXPECT_NE(read_text(temp / "out" / file).find(text), std::string::npos) << file << text;
+    fs::remove_all(temp);
 }
 
 TEST(VornSimMenu, AClickOnALabelTheMenuDoesNotShowStopsTheScenario) {

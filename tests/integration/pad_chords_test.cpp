@@ -2,13 +2,14 @@
 // press of its second button while its first is held, a capture takes the next chord, and the
 // pads are read one per poll, only while a chord is bound or a capture is armed.
 
+#include "input/pad_chords.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "input/pad_chords.h"
 #include "input/preset_keys.h"
 #include "loftra/loftra_commands.h"
 #include "support/input_fixture.h"
@@ -67,7 +68,7 @@ class PadChordsPolled : public InputWorld {
 TEST_F(PadChordsPolled, AChordFiresOncePerPressOfItsSecondButtonWhileTheFirstIsHeld) {
     state().pad_chords = {{{}, {b::kLeftShoulder, b::kA}, {}}};
     hold(2, 0);
-    hold(2, b::kA);  // the second button alone
+    hold(2, b::kA);                     // the second button alone
     hold(2, b::kA | b::kLeftShoulder);  // the first pressed after it
     EXPECT_EQ(queued(), Words{});
     hold(2, b::kLeftShoulder);
@@ -209,8 +210,8 @@ TEST_F(PadChordsPolled, APollReadsOnePadAtMostAndNoneWhileNothingNeedsThem) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         for (std::uint32_t pad = 0; pad < kPadCount; ++pad)
-            os::set_pad(pad, os::PadInput{std::count(row.connected.begin(), row.connected.end(),
-                                                     pad) != 0});
+            os::set_pad(pad, os::PadInput{
+                                 std::count(row.connected.begin(), row.connected.end(), pad) != 0});
         state().pad_chords = row.chords;
         state().capture_slot = row.capture_slot;
         const std::size_t before = os::pad_reads();

@@ -47,6 +47,7 @@
 #include "sim/game/sim_memory.h"
 #include "sim/host/game_folder.h"
 #include "sim/host/stand_in_host.h"
+#include "sim/os/desktop.h"
 #include "sim/os/short_reads.h"
 #include "stance/parked_vehicle.h"
 #include "stance/stance_command_ids.h"
@@ -94,7 +95,13 @@ struct Coverage {
     std::uint64_t shared_refusals = 0;  // clones the game ignored, so the cylinder stayed shared
     std::uint64_t shared_refusal_seeds = 0;
     std::uint64_t glides_landed = 0;  // glides watched from their start to their target
+    std::uint64_t chord_applies = 0;  // presets a pad chord started moving to
 };
+
+// The chords of the seeds that press them: LB + D-pad Up, LB + D-pad Down, RB + A.
+constexpr PadChords kChords = {{{pad_button::kLeftShoulder, pad_button::kDpadUp},
+                                {pad_button::kLeftShoulder, pad_button::kDpadDown},
+                                {pad_button::kRightShoulder, pad_button::kA}}};
 
 // A glide of the tracked vehicle, watched from the tick it began.
 struct GlideWatch {
@@ -115,7 +122,11 @@ struct ActiveFault {
 class WorldRun {
   public:
     WorldRun(std::uint64_t seed, Coverage& coverage)
-        : seed_(seed), rng_(seed), coverage_(coverage), bound_presets_(seed % 4 == 0) {
+        : seed_(seed),
+          rng_(seed),
+          coverage_(coverage),
+          bound_presets_(seed % 4 == 0),
+          chord_pad_(bound_presets_ ? static_cast<int>(seed / 4 % kPadCount) : -1) {
         temp_ = vornsim::make_temp_directory("rakoda-sim");
         host_ = std::make_unique<vornsim::StandInHost>();
         // The PE header at the usual place, right after the DOS header, far in, or across the
@@ -132,6 +143,11 @@ class WorldRun {
         state().profile_directory = resolve_profile_directory(temp_ / "rakoda" / "profiles");
         state().loftra_directory = temp_ / "rakoda" / "airlift";
         last_generation_ = state().generation();
+        // In the seeds with presets a pad, at one index or another, applies them too.
+        if (chord_pad_ >= 0) {
+            state().pad_chords = kChords;
+            vornsim::os::set_pad(static_cast<std::uint32_t>(chord_pad_), {true});
+        }
     }
     ~WorldRun() {
         vorn_plugin_shutdown(test::plugin_api(*host_));
@@ -526,14 +542,18 @@ class WorldRun {
             state().loftra_actions.push_back({word, state().generation()});
             words += std::string(" ") + word;
         }
-        const std::string apply = "air_apply_" + std::to_string(1 + below(kLoftraSlots));
-        state().loftra_actions.push_back({apply, state().generation()});
+        const std::size_t slot = below(kLoftraSlots);
+        const std::string apply = "air_apply_" + std::to_string(1 + slot);
+        // An armed capture would take the chord rather than fire it.
+        const bool by_chord = chord_pad_ >= 0 && state().capture_slot < 0 && chance(50);
+        if (!by_chord) state().loftra_actions.push_back({apply, state().generation()});
         static const std::vector<double> kFrameTimes[] = {
             {1.0 / 30.0}, {1.0 / 60.0}, {1.0 / 144.0}, {0.011, 0.043, 1.0 / 144.0, 0.0167, 0.003}};
         const std::vector<double>& dts = kFrameTimes[below(std::size(kFrameTimes))];
         note("queue" + words + " " + apply + ", then ticks of " + std::to_string(dts[0]) +
              (dts.size() > 1 ? " and others" : "") + " s for the move time");
         double time = 0.0;
+        if (by_chord && !press_chord(slot, dts[0])) return;
         for (std::size_t i = 0; time < 10.5; ++i) {
             const double dt = dts[i % dts.size()];
             if (!run_tick(dt)) return;
@@ -542,6 +562,31 @@ class WorldRun {
             if (!glide_ && time > 0.1) break;  // landed, or never watched
         }
     }
+    // The slot's chord let go and pressed on the world's pad, each seen by the plugin's reads
+    // of one pad a tick within a few ticks; the press applies the preset as its word would.
+    bool press_chord(std::size_t slot, double dt) {
+        const auto index = static_cast<std::uint32_t>(chord_pad_);
+        const PadChord chord = kChords[slot];
+        const std::uint16_t steps[] = {0, static_cast<std::uint16_t>(chord.hold | chord.press)};
+        note("pad " + std::to_string(index) + " chord of preset " + std::to_string(slot + 1));
+        for (const std::uint16_t buttons : steps) {
+            vornsim::os::set_pad(index, {true, buttons});
+            for (int ticks = 0;; ++ticks) {
+                const PadTrack& pad = state().pad_reading.pads[index];
+                if (pad.known && pad.held == buttons) break;
+                if (ticks == 6) {
+                    fail("the plugin did not read pad " + std::to_string(index));
+                    return false;
+                }
+                if (!run_tick(dt)) return false;
+                ++coverage_.ticks;
+            }
+        }
+        if (state().status_text == "Moving to Loftra preset " + std::to_string(slot + 1) + ".")
+            ++coverage_.chord_applies;
+        return true;
+    }
+
     // The game's speed and in-use readings, now and then not a usable number.
     void drive() {
         const WorldVehicle& v = any_vehicle();
@@ -1012,6 +1057,7 @@ class WorldRun {
     std::uint64_t basis_refusals_ = 0;
     std::uint64_t shared_refusals_ = 0;
     bool bound_presets_ = false;
+    int chord_pad_ = -1;  // the pad index the chords are pressed on, or -1 for none
     std::optional<GlideWatch> glide_;
 };
 
@@ -1031,7 +1077,8 @@ TEST(WorldSimulation, EverySeedKeepsThePluginsPromises) {
               << " turned-basis refusals in " << coverage.basis_refusal_seeds << " seeds, "
               << coverage.shared_refusals << " shared-cylinder refusals in "
               << coverage.shared_refusal_seeds << " seeds, " << coverage.glides_landed
-              << " glides watched to their target\n";
+              << " glides watched to their target, " << coverage.chord_applies
+              << " presets applied by pad chord\n";
 }
 
 }  // namespace

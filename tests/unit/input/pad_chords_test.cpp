@@ -27,9 +27,11 @@ TEST(PadChords, ValidationRefusesWhatNoPadCanPressTheMenuChordAndDuplicates) {
     };
     const std::vector<Case> cases = {
         {"none", {}, "no error"},
-        {"three", {{{b::kLeftShoulder, b::kA}, {b::kRightShoulder, b::kA}, {b::kY, b::kDpadUp}}},
+        {"three",
+         {{{b::kLeftShoulder, b::kA}, {b::kRightShoulder, b::kA}, {b::kY, b::kDpadUp}}},
          "no error"},
-        {"a stick and another button", {{{b::kLeftThumb, b::kA}, {}, {b::kB, b::kRightThumb}}},
+        {"a stick and another button",
+         {{{b::kLeftThumb, b::kA}, {}, {b::kB, b::kRightThumb}}},
          "no error"},
         {"B as the second button", {{{b::kLeftShoulder, b::kB}, {}, {}}}, "no error"},
         {"L3 + R3", {{{}, {b::kLeftThumb, b::kRightThumb}, {}}}, kInvalid},
@@ -40,13 +42,16 @@ TEST(PadChords, ValidationRefusesWhatNoPadCanPressTheMenuChordAndDuplicates) {
         {"two bits held", {{{b::kA | b::kB, b::kX}, {}, {}}}, kInvalid},
         {"bit 0x0400", {{{0x0400, b::kA}, {}, {}}}, kInvalid},
         {"bit 0x0800", {{{b::kA, 0x0800}, {}, {}}}, kInvalid},
-        {"the same chord", {{{b::kLeftShoulder, b::kA}, {}, {b::kLeftShoulder, b::kA}}},
+        {"the same chord",
+         {{{b::kLeftShoulder, b::kA}, {}, {b::kLeftShoulder, b::kA}}},
          kDuplicate},
-        {"its two buttons swapped", {{{b::kLeftShoulder, b::kA}, {b::kA, b::kLeftShoulder}, {}}},
+        {"its two buttons swapped",
+         {{{b::kLeftShoulder, b::kA}, {b::kA, b::kLeftShoulder}, {}}},
          kDuplicate},
         // Slot by slot, the first violation wins.
         {"a duplicate before a bad one",
-         {{{b::kX, b::kY}, {b::kY, b::kX}, {b::kLeftThumb, b::kRightThumb}}}, kDuplicate},
+         {{{b::kX, b::kY}, {b::kY, b::kX}, {b::kLeftThumb, b::kRightThumb}}},
+         kDuplicate},
     };
     for (const Case& c : cases)
         EXPECT_EQ(error_of([&] { validate_pad_chords(c.chords); }), c.error) << c.what;
@@ -54,8 +59,9 @@ TEST(PadChords, ValidationRefusesWhatNoPadCanPressTheMenuChordAndDuplicates) {
 
 TEST(PadChords, FilesAreReadStrictlyAndLeftAlone) {
     // LB + D-pad Up, nothing, Y + A.
-    const std::string good = "schema=1\nhold_1=256\npress_1=1\nhold_2=0\npress_2=0\n"
-                             "hold_3=32768\npress_3=4096\n";
+    const std::string good =
+        "schema=1\nhold_1=256\npress_1=1\nhold_2=0\npress_2=0\n"
+        "hold_3=32768\npress_3=4096\n";
     const PadChords loaded_good = {{{b::kLeftShoulder, b::kDpadUp}, {}, {b::kY, b::kA}}};
     auto with = [&](const std::string& from, const std::string& to) {
         std::string text = good;
@@ -112,7 +118,9 @@ TEST(PadChords, AMissingFileMeansNoChordsAndSavingWritesSevenLines) {
     EXPECT_EQ(load_pad_chords(airlift), chords);
     EXPECT_FALSE(std::filesystem::exists(airlift / "bindings.ini"));
     // Refused chords are never written.
-    EXPECT_EQ(error_of([&] { save_pad_chords(airlift, {{{b::kLeftThumb, b::kRightThumb}}}); }),
+    EXPECT_EQ(error_of([&] {
+                  save_pad_chords(airlift, {{{b::kLeftThumb, b::kRightThumb}}});
+              }),
               kInvalid);
     EXPECT_EQ(load_pad_chords(airlift), chords);
 }
