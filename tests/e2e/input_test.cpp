@@ -137,8 +137,9 @@ TEST_F(InputThroughTheLibrary, AChordFileMendedBeforeTheNextStartIsBoundThere) {
     EXPECT_EQ(menu_->state_field("chords_unreadable"), "true");
     EXPECT_EQ(menu_->state_field("preset_keys[1].hold"), "0");
     plugin_->shutdown(host_.api());
-    write_file(file, "schema=1\nhold_1=256\npress_1=4096\nhold_2=0\npress_2=0\nhold_3=0\n"
-                     "press_3=0\n");
+    write_file(file,
+               "schema=1\nhold_1=256\npress_1=4096\nhold_2=0\npress_2=0\nhold_3=0\n"
+               "press_3=0\n");
     vornsim::abi::PluginInfo info{};
     ASSERT_EQ(plugin_->init(host_.api(), &info), 0);
     menu_ = std::make_unique<vornsim::MenuScriptHost>(folder_->scripts(), nullptr);

@@ -911,15 +911,26 @@ TEST_F(MenuScript, TheWheelScrollsAPageTallerThanTheScreen) {
     pointer_.height = 400;
     press_f6();
     click("Loftra");
-    ASSERT_TRUE(shows("Save stores the stance"));
-    EXPECT_FALSE(shows("Axle order"));
-    pointer_.wheel -= 120 * 8;  // towards the player: down the page
-    frames(2);
-    EXPECT_FALSE(shows("Save stores the stance"));
-    EXPECT_TRUE(shows("Axle order"));
-    click("Rear first");
-    ASSERT_EQ(state().loftra_actions.size(), 1u);
-    EXPECT_EQ(state().loftra_actions[0].command, "air_order_rear");
+    // As it is, and with both notes about pad chords above the presets: the last row is reached.
+    const std::uint32_t chord_flags[] = {ui_state_flag::kPadChordsOffered,
+                                         ui_state_flag::kPadChordsUnreadable};
+    for (const std::uint32_t flags : chord_flags) {
+        SCOPED_TRACE(flags);
+        pad_chord_flags_ = flags;
+        pointer_.wheel += 120 * 20;  // away from the player: back to the top
+        frames(2);
+        ASSERT_TRUE(shows("Save stores the stance"));
+        EXPECT_FALSE(shows("Axle order"));
+        pointer_.wheel -= 120 * 20;  // towards the player: down the page, to its end
+        frames(2);
+        EXPECT_FALSE(shows("Save stores the stance"));
+        EXPECT_TRUE(shows("Axle order"));
+        EXPECT_TRUE(shows("No move in progress."));  // the page's last row
+        state().loftra_actions.clear();
+        click("Rear first");
+        ASSERT_EQ(state().loftra_actions.size(), 1u);
+        EXPECT_EQ(state().loftra_actions[0].command, "air_order_rear");
+    }
     expect_no_script_errors();
 }
 

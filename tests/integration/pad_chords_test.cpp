@@ -187,6 +187,12 @@ TEST_F(PadChordsPolled, NothingFiresWithTheMenuOpenAnotherProgramInFrontOrWithou
     state().loftra_actions.clear();
     hold(0, b::kLeftShoulder | b::kA);
     EXPECT_EQ(queued(), Words{});
+    // A capture needs no vehicle.
+    ASSERT_TRUE(run_key_capture_command("air_bind_2"));
+    hold(0, 0);
+    hold(0, b::kY);
+    hold(0, b::kY | b::kX);
+    EXPECT_EQ(state().pad_chords[1], (PadChord{b::kY, b::kX}));
 }
 
 // One XInputGetState call a poll at most, and none while nothing needs it; a pad plugged in at
