@@ -183,7 +183,7 @@ bool run_key_capture_command(const std::string& command) {
         state.capture_slot = slot;
         state.status_text = kPressKey;
         // Buttons held now are not part of the chord it takes.
-        forget_pads(state.pad_reading);
+        refresh_pads(state.pad_reading);
         return true;
     }
     if (const int slot = slot_of(command, "air_unbind_"); slot >= 0) {

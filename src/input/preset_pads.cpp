@@ -54,7 +54,7 @@ void poll_pad_chords(PluginState& state, bool may_fire) {
         forget_pads(state.pad_reading);
         return;
     }
-    const std::optional<PadSample> sample = read_next_pad(state.pad_reading);
+    const std::optional<PadSample> sample = read_next_pad(state.pad_reading, capturing);
     if (!sample || sample->went_down == 0) return;
     if (capturing)
         capture(state, *sample);

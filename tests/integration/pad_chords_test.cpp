@@ -30,7 +30,7 @@ constexpr const char* kPressKey = "Press a preset key (Ctrl/Shift/Alt allowed); 
 constexpr const char* kChordSaved = "Loftra preset pad chord saved.";
 // Enough polls for a pad plugged in at any index to be found, and for every known pad to be read
 // at least twice.
-constexpr int kSettle = 24;
+constexpr int kSettle = static_cast<int>(kPadCount * (kPollsBetweenProbes + 2));
 
 std::intptr_t other_program(os::HWND, std::uint32_t, std::uintptr_t, std::intptr_t) {
     return 0;
@@ -195,23 +195,28 @@ TEST_F(PadChordsPolled, NothingFiresWithTheMenuOpenAnotherProgramInFrontOrWithou
     EXPECT_EQ(state().pad_chords[1], (PadChord{b::kY, b::kX}));
 }
 
-// One XInputGetState call a poll at most, and none while nothing needs it; a pad plugged in at
-// any index is found.
+// One XInputGetState call a poll at most, and none while nothing needs it; an index where no pad
+// is known (slow to ask on Windows) only every so many polls unless a capture waits; a pad
+// plugged in at any index is found.
 TEST_F(PadChordsPolled, APollReadsOnePadAtMostAndNoneWhileNothingNeedsThem) {
     struct Row {
         const char* what;
         PadChords chords;
         std::int32_t capture_slot;
         std::vector<std::uint32_t> connected;
-        bool read;  // one pad a poll, else none
+        std::size_t fewest, most;  // reads in kSettle polls
     };
     const PadChords one = {{{b::kLeftShoulder, b::kA}, {}, {}}};
+    const std::size_t every = kSettle;
+    const std::size_t slow = kSettle / kPollsBetweenProbes;
+    const std::size_t fast = kSettle / kPollsBetweenProbesCapturing;
     const std::vector<Row> rows = {
-        {"nothing bound, a pad connected", {}, -1, {0}, false},
-        {"a chord, no pad", one, -1, {}, true},
-        {"a chord, one pad", one, -1, {2}, true},
-        {"a chord, four pads", one, -1, {0, 1, 2, 3}, true},
-        {"a capture, nothing bound", {}, 0, {1}, true},
+        {"nothing bound, a pad connected", {}, -1, {0}, 0, 0},
+        {"a chord, no pad", one, -1, {}, slow, slow + 1},
+        {"a chord, one pad", one, -1, {2}, every, every},
+        {"a chord, four pads", one, -1, {0, 1, 2, 3}, every, every},
+        {"a capture, nothing bound", {}, 0, {1}, every, every},
+        {"a capture, no pad", {}, 0, {}, fast, fast + 1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -220,11 +225,13 @@ TEST_F(PadChordsPolled, APollReadsOnePadAtMostAndNoneWhileNothingNeedsThem) {
                                  std::count(row.connected.begin(), row.connected.end(), pad) != 0});
         state().pad_chords = row.chords;
         state().capture_slot = row.capture_slot;
+        polls();  // every connected pad found
+        for (const std::uint32_t pad : row.connected)
+            EXPECT_EQ(state().pad_reading.pads[pad].known, row.most != 0) << pad;
         const std::size_t before = os::pad_reads();
         polls();
-        EXPECT_EQ(os::pad_reads() - before, row.read ? std::size_t{kSettle} : 0u);
-        for (const std::uint32_t pad : row.connected)
-            EXPECT_EQ(state().pad_reading.pads[pad].known, row.read) << pad;
+        EXPECT_GE(os::pad_reads() - before, row.fewest);
+        EXPECT_LE(os::pad_reads() - before, row.most);
     }
 }
 
@@ -253,6 +260,17 @@ TEST_F(PadChordsPolled, ACaptureTakesAChordPressedAfterTheArmingAndKeepsTheKey) 
               "press_3=0\n");
     EXPECT_FALSE(std::filesystem::exists(key_file()));
     EXPECT_EQ(queued(), Words{});
+}
+
+// The pad that pressed Bind may not have been read since: its button still counts as held.
+TEST_F(PadChordsPolled, AButtonNotYetReadWhenTheCaptureIsArmedIsNoFirstButton) {
+    state().pad_chords = {{{b::kY, b::kX}, {}, {}}};
+    hold(0, 0);
+    os::set_pad(0, os::PadInput{true, b::kA});
+    ASSERT_TRUE(run_key_capture_command("air_bind_2"));
+    hold(0, b::kA | b::kB);
+    EXPECT_EQ(state().status_text, kPressKey);
+    EXPECT_EQ(state().pad_chords[1], PadChord{});
 }
 
 TEST_F(PadChordsPolled, ARefusedChordKeepsTheCaptureArmedAndAnUnpluggedPadToo) {
@@ -389,7 +407,7 @@ TEST_F(PadChordRoad, AChordMovesTheCarToItsPreset) {
     os::set_pad(1, os::PadInput{true, b::kRightShoulder, 0, 255});
     ticks(kSettle, 0.01);
     os::set_pad(1, os::PadInput{true, b::kRightShoulder | b::kDpadDown, 0, 255});
-    ticks(kSettle, 0.01);
+    ticks(8, 0.01);  // a known pad is read at nearly every tick
     EXPECT_EQ(state().status_text, "Moving to Loftra preset 3.");
     EXPECT_EQ(state().settings.front_height_mm, -20);
 }
