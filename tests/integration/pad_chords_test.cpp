@@ -268,9 +268,33 @@ TEST_F(PadChordsPolled, AButtonNotYetReadWhenTheCaptureIsArmedIsNoFirstButton) {
     hold(0, 0);
     os::set_pad(0, os::PadInput{true, b::kA});
     ASSERT_TRUE(run_key_capture_command("air_bind_2"));
+    hold(0, b::kA);
     hold(0, b::kA | b::kB);
     EXPECT_EQ(state().status_text, kPressKey);
     EXPECT_EQ(state().pad_chords[1], PadChord{});
+}
+
+// Every index is looked at in the first polls whenever reading starts; a pad plugged in while
+// it runs is looked for within a few polls once a capture waits for a chord.
+TEST_F(PadChordsPolled, PadsAreLookedForAtOnceWhenReadingStartsAndOftenDuringACapture) {
+    const PadChords one = {{{b::kLeftShoulder, b::kA}, {}, {}}};
+    const auto& pads = state().pad_reading.pads;
+    os::set_pad(1, os::PadInput{true});
+    state().pad_chords = one;
+    polls(kPadCount);
+    EXPECT_TRUE(pads[1].known);
+    state().pad_chords = {};
+    polls(1);
+    os::set_pad(3, os::PadInput{true});
+    state().pad_chords = one;
+    polls(kPadCount);
+    EXPECT_TRUE(pads[1].known);
+    EXPECT_TRUE(pads[3].known);
+    os::set_pad(0, os::PadInput{true});
+    polls(1);
+    ASSERT_TRUE(run_key_capture_command("air_bind_2"));
+    polls(kPadCount * kPollsBetweenProbesCapturing);
+    EXPECT_TRUE(pads[0].known);
 }
 
 TEST_F(PadChordsPolled, ARefusedChordKeepsTheCaptureArmedAndAnUnpluggedPadToo) {
