@@ -44,13 +44,14 @@ struct RunningPlugin {
 
 // One preset key bound, no capture armed: the key poll reads F1 and the three modifiers, and
 // the pointer snapshot Ctrl and the left button. With a pad chord bound too (chord:1) and a pad
-// held as a driver holds it, one pad is read a tick; without one (chord:0), none.
+// held as a driver holds it (pad:1), one pad is read a tick; with no pad connected (pad:0), an
+// empty index is asked about once a second of ticks; without a chord (chord:0), nothing is read.
 void BM_LightTick(benchmark::State& state) {
     RunningPlugin p;
     rakoda::PluginState& plugin = rakoda::plugin_state();
     plugin.preset_bindings = {{{0x70, 0}, {0, 0}, {0, 0}}};
     if (state.range(0) != 0) plugin.pad_chords = {{{}, {0x0100, 0x1000}, {}}};
-    vornsim::os::set_pad(0, vornsim::os::PadInput{true, 0x0100, 0, 255, 0, 12000});
+    vornsim::os::set_pad(0, vornsim::os::PadInput{state.range(1) != 0, 0x0100, 0, 255, 0, 12000});
     const std::size_t key_reads = vornsim::os::async_key_reads();
     const std::size_t pad_reads = vornsim::os::pad_reads();
     const std::size_t allocations = rakoda::test::allocation_count();
@@ -66,7 +67,7 @@ void BM_LightTick(benchmark::State& state) {
     state.counters["pad_reads"] = per_tick(vornsim::os::pad_reads() - pad_reads);
     state.counters["allocations"] = per_tick(rakoda::test::allocation_count() - allocations);
 }
-BENCHMARK(BM_LightTick)->Arg(0)->Arg(1)->ArgName("chord");
+BENCHMARK(BM_LightTick)->Args({0, 1})->Args({1, 1})->Args({1, 0})->ArgNames({"chord", "pad"});
 
 // The command file does not exist: the poll finds nothing to read.
 void BM_UiPollWithoutCommands(benchmark::State& state) {
