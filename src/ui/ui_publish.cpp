@@ -7,7 +7,7 @@
 #include "geometry/dimension_counters.h"
 #include "host/plugin_state.h"
 #include "input/menu_input_block.h"
-#include "input/input_replacements.h"
+#include "input/pad_reading.h"
 #include "input/pointer_snapshot.h"
 #include "loftra/loftra_commands.h"
 #include "platform/clock.h"
@@ -26,8 +26,7 @@ std::uint32_t state_flags(const PluginState& state, bool active) {
     if (state.input_guard.complete() && is_menu_input_blocked(platform::tick_count_ms()))
         flags |= ui_state_flag::kInputHeld;
     if (state.keyless_car) flags |= ui_state_flag::kKeylessCar;
-    if (active && saved_function(kXInputGetStateImport).load(std::memory_order_relaxed) != 0)
-        flags |= ui_state_flag::kPadChordsOffered;
+    if (active && pads_readable()) flags |= ui_state_flag::kPadChordsOffered;
     if (state.pad_chords_unreadable) flags |= ui_state_flag::kPadChordsUnreadable;
     if (state.tracked_key && state.profile_read && state.settings != state.saved_settings)
         flags |= ui_state_flag::kUnsaved;
